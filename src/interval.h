@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+/// Shortest poll interval; shorter or missing arguments give this.
+constexpr std::uint32_t kMinPollIntervalMs = 200;
+
+/// Converts like atoi: leading white space, an optional sign, decimal digits up to the first
+/// non-digit; no digits give 0. Numbers beyond the int range saturate at INT_MAX or INT_MIN,
+/// as the Windows C runtime's atoi does, instead of being undefined.
+std::int32_t convertIntervalArgument(const char* text);
+
+/// The poll interval for a command line: the first argument's value taken as unsigned 32-bit,
+/// or kMinPollIntervalMs when that is not greater. Further arguments are ignored.
+std::uint32_t pollIntervalFromArguments(int argc, const char* const* argv);

@@ -1,0 +1,6 @@
+#include "monitor.h"
+
+int main(int argc, char** argv)
+{
+    return runMonitor(argc, argv);
+}

@@ -1,0 +1,20 @@
+#include "property_text.h"
+
+#include <cstring>
+
+std::size_t terminatedLength(const char* buffer, std::size_t size)
+{
+    const void* nul = std::memchr(buffer, '\0', size);
+    return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - buffer) : size;
+}
+
+void readPropertyText(vr::IVRSystem* system, vr::TrackedDeviceIndex_t deviceIndex,
+                      vr::ETrackedDeviceProperty property, PropertyText& text)
+{
+    text.buffer.fill('\0');
+    // The size it reports and its error are of no use here: a failed or oversized read has left
+    // the cleared buffer, which reads as an empty text.
+    system->GetStringTrackedDeviceProperty(deviceIndex, property, text.buffer.data(),
+                                           kPropertyBufferSize);
+    text.length = terminatedLength(text.buffer.data(), text.buffer.size());
+}

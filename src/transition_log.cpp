@@ -1,0 +1,98 @@
+#include "transition_log.h"
+
+#include "property_text.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+SlotStateTable gSlotStates{};
+PropertyText gSerialNumber;
+char gLine[kMaxTransitionLineSize];
+
+char* append(char* out, std::string_view piece)
+{
+    std::memcpy(out, piece.data(), piece.size());
+    return out + piece.size();
+}
+
+std::int64_t wallClockMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+Transition noteTrackingState(SlotStateTable& table, BodySlot slot, bool poseValid)
+{
+    bool& tracking = table.at(slot);
+    if (tracking == poseValid)
+        return Transition::None;
+    tracking = poseValid;
+    return poseValid ? Transition::Tracking : Transition::Lost;
+}
+
+TimestampText formatTimestamp(std::int64_t millisecondsSinceEpoch)
+{
+    // Floor division, so a moment before the epoch still gets its own second and 0-999 ms.
+    std::int64_t seconds = millisecondsSinceEpoch / 1000;
+    std::int64_t milliseconds = millisecondsSinceEpoch % 1000;
+    if (milliseconds < 0) {
+        milliseconds += 1000;
+        seconds -= 1;
+    }
+
+    const std::time_t wholeSeconds = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    TimestampText text{};
+#ifdef _WIN32
+    localtime_s(&local, &wholeSeconds);
+#else
+    localtime_r(&wholeSeconds, &local);
+#endif
+    std::strftime(text.data(), text.size(), "%H:%M:%S", &local);
+    std::snprintf(text.data() + 8, text.size() - 8, ".%03d", static_cast<int>(milliseconds));
+    return text;
+}
+
+std::size_t formatTransitionLine(char* line, const TimestampText& timestamp,
+                                 vr::TrackedDeviceIndex_t deviceIndex,
+                                 std::string_view controllerType, std::string_view serialNumber,
+                                 Transition transition)
+{
+    char index[16];
+    const int indexLength = std::snprintf(index, sizeof index, "%u", deviceIndex);
+
+    char* out = line;
+    out = append(out, std::string_view(timestamp.data(), 12));
+    out = append(out, " #");
+    out = append(out, std::string_view(index, static_cast<std::size_t>(indexLength)));
+    out = append(out, " [");
+    out = append(out, controllerType.substr(0, kPropertyBufferSize));
+    out = append(out, "|");
+    out = append(out, serialNumber.substr(0, kPropertyBufferSize));
+    out = append(out, transition == Transition::Lost ? "] LOST !" : "] Tracking");
+    out = append(out, "\n");
+    return static_cast<std::size_t>(out - line);
+}
+
+void logTransition(vr::IVRSystem* system, vr::TrackedDeviceIndex_t deviceIndex, BodySlot slot,
+                   std::string_view controllerType, bool poseValid)
+{
+    readPropertyText(system, deviceIndex, vr::Prop_SerialNumber_String, gSerialNumber);
+    const TimestampText timestamp = formatTimestamp(wallClockMilliseconds());
+
+    const Transition transition = noteTrackingState(gSlotStates, slot, poseValid);
+    if (transition == Transition::None)
+        return;
+
+    const std::size_t length = formatTransitionLine(gLine, timestamp, deviceIndex,
+                                                    controllerType, gSerialNumber.view(),
+                                                    transition);
+    std::fwrite(gLine, 1, length, stdout);
+    std::fflush(stdout);
+}

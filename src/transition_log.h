@@ -1,0 +1,41 @@
+#pragma once
+
+#include "classify.h"
+
+#include <openvr.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+/// Tracking state per body slot, true while tracking. Room for 20 slots, 12 in use.
+using SlotStateTable = std::array<bool, 20>;
+
+enum class Transition { None, Tracking, Lost };
+
+/// Compares a device's pose validity with its slot's remembered state and updates the state.
+/// Devices sharing a slot share its state.
+Transition noteTrackingState(SlotStateTable& table, BodySlot slot, bool poseValid);
+
+/// "HH:MM:SS.mmm" plus its terminator.
+using TimestampText = std::array<char, 13>;
+
+/// Local time of day of a moment given in milliseconds since the Unix epoch; milliseconds are
+/// truncated, not rounded.
+TimestampText formatTimestamp(std::int64_t millisecondsSinceEpoch);
+
+/// Longest line: timestamp, index, both 1024-byte property texts and the fixed pieces.
+constexpr std::size_t kMaxTransitionLineSize = 2 * 1024 + 64;
+
+/// Writes the console line for a transition into `line` and returns its length (with the
+/// end of line), e.g. "10:07:03.045 #4 [vive_tracker_waist|LHR-1] LOST !\n".
+std::size_t formatTransitionLine(char* line, const TimestampText& timestamp,
+                                 vr::TrackedDeviceIndex_t deviceIndex,
+                                 std::string_view controllerType, std::string_view serialNumber,
+                                 Transition transition);
+
+/// Reads the device's serial number and the time, and writes a line to standard output when
+/// the device's pose validity differs from its slot's state.
+void logTransition(vr::IVRSystem* system, vr::TrackedDeviceIndex_t deviceIndex, BodySlot slot,
+                   std::string_view controllerType, bool poseValid);

@@ -1,0 +1,141 @@
+// The runtime's entry point: libopenvr_api loads this library as bin/linux64/vrclient.so of the
+// runtime folder its path registry names, and asks it for the client core.
+
+#include "standin.h"
+
+#include <openvr.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace vr {
+
+// Not in the public headers: the interface the loader expects behind VRClientCoreFactory.
+class IVRClientCore {
+public:
+    virtual EVRInitError Init(EVRApplicationType eApplicationType, const char* pStartupInfo) = 0;
+    virtual void Cleanup() = 0;
+    virtual EVRInitError IsInterfaceVersionValid(const char* pchInterfaceVersion) = 0;
+    virtual void* GetGenericInterface(const char* pchNameAndVersion, EVRInitError* peError) = 0;
+    virtual bool BIsHmdPresent() = 0;
+    virtual const char* GetEnglishStringForHmdError(EVRInitError eError) = 0;
+    virtual const char* GetIDForVRInitError(EVRInitError eError) = 0;
+};
+
+} // namespace vr
+
+namespace {
+
+constexpr const char* kClientCoreVersion = "IVRClientCore_003";
+
+bool offered(const standin::Scenario& scenario, const char* version)
+{
+    for (const std::string& name : scenario.offeredInterfaces)
+        if (version && name == version)
+            return true;
+    return false;
+}
+
+class ClientCore : public vr::IVRClientCore {
+public:
+    standin::System system;
+
+    vr::EVRInitError Init(vr::EVRApplicationType eApplicationType, const char* pStartupInfo) override
+    {
+        // The library may be kept loaded across connections; each Init starts a fresh session.
+        system.cleanedUp = false;
+        system.frame = 0;
+        if (const char* path = std::getenv("STANDIN_TRACE"))
+            system.trace.open(path);
+        loadScenario();
+        system.arrive("Init", -1, "%d %s", static_cast<int>(eApplicationType),
+                      pStartupInfo ? pStartupInfo : "null");
+        return system.scenario.initError;
+    }
+
+    void Cleanup() override
+    {
+        system.arrive("Cleanup", -1, "%s", "");
+        system.cleanedUp = true;
+        system.trace.flush();
+    }
+
+    vr::EVRInitError IsInterfaceVersionValid(const char* pchInterfaceVersion) override
+    {
+        system.arrive("IsInterfaceVersionValid", -1, "%s",
+                      pchInterfaceVersion ? pchInterfaceVersion : "null");
+        return offered(system.scenario, pchInterfaceVersion) ? vr::VRInitError_None
+                                                             : vr::VRInitError_Init_InterfaceNotFound;
+    }
+
+    void* GetGenericInterface(const char* pchNameAndVersion, vr::EVRInitError* peError) override
+    {
+        system.arrive("GetGenericInterface", -1, "%s",
+                      pchNameAndVersion ? pchNameAndVersion : "null");
+        const bool available = offered(system.scenario, pchNameAndVersion) &&
+                               std::strcmp(pchNameAndVersion, vr::IVRSystem_Version) == 0 &&
+                               !system.scenario.nullInterface;
+        if (peError)
+            *peError = available ? vr::VRInitError_None : vr::VRInitError_Init_InterfaceNotFound;
+        return available ? static_cast<vr::IVRSystem*>(&system) : nullptr;
+    }
+
+    bool BIsHmdPresent() override
+    {
+        system.arrive("BIsHmdPresent", -1, "%s", "");
+        return false;
+    }
+
+    const char* GetEnglishStringForHmdError(vr::EVRInitError eError) override
+    {
+        system.arrive("GetEnglishStringForHmdError", -1, "%d", static_cast<int>(eError));
+        return standin::initErrorSymbol(eError);
+    }
+
+    const char* GetIDForVRInitError(vr::EVRInitError eError) override
+    {
+        system.arrive("GetIDForVRInitError", -1, "%d", static_cast<int>(eError));
+        return standin::initErrorSymbol(eError);
+    }
+
+private:
+    void loadScenario()
+    {
+        const char* path = std::getenv("STANDIN_SCENARIO");
+        if (path == nullptr) {
+            system.scenario = standin::Scenario{};
+            return;
+        }
+        std::ifstream file(path);
+        std::stringstream text;
+        text << file.rdbuf();
+        std::string error;
+        system.scenario = standin::parseScenario(text.str(), error);
+        if (!file || !error.empty()) {
+            // A broken scenario must not pass for an empty one: fail the connection loudly.
+            std::fprintf(stderr, "standin: %s: %s\n", path,
+                         error.empty() ? "cannot read" : error.c_str());
+            system.scenario.initError = vr::VRInitError_Init_InstallationCorrupt;
+        }
+    }
+};
+
+ClientCore gClientCore;
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) void* VRClientCoreFactory(
+    const char* pInterfaceName, int* pReturnCode)
+{
+    if (pInterfaceName && std::strcmp(pInterfaceName, kClientCoreVersion) == 0) {
+        if (pReturnCode)
+            *pReturnCode = vr::VRInitError_None;
+        return static_cast<vr::IVRClientCore*>(&gClientCore);
+    }
+    if (pReturnCode)
+        *pReturnCode = vr::VRInitError_Init_InterfaceNotFound;
+    return nullptr;
+}

@@ -1,0 +1,208 @@
+#include "scenario.h"
+
+#include <cstdlib>
+#include <sstream>
+
+namespace standin {
+
+char FramePattern::at(std::uint64_t frame) const
+{
+    if (characters.empty())
+        return '0';
+    const std::uint64_t position = frame == 0 ? 0 : frame - 1;
+    if (cyclic)
+        return characters[position % characters.size()];
+    return characters[position < characters.size() ? position : characters.size() - 1];
+}
+
+const Device* Scenario::device(vr::TrackedDeviceIndex_t index) const
+{
+    // Later lines override earlier ones, so a range can be refined device by device.
+    for (auto it = devices.rbegin(); it != devices.rend(); ++it)
+        if (it->index == index)
+            return &*it;
+    return nullptr;
+}
+
+namespace {
+
+/// Splits a line into words; a double-quoted part may hold spaces ("a b" or type="a b").
+std::vector<std::string> splitWords(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false;
+    bool inWord = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (!quoted && (c == ' ' || c == '\t')) {
+            if (inWord)
+                words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words.push_back(word);
+    return words;
+}
+
+bool parseNumber(const std::string& text, unsigned long long& value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    value = std::strtoull(text.c_str(), &end, 10);
+    return *end == '\0';
+}
+
+FramePattern parsePattern(std::string text)
+{
+    FramePattern pattern;
+    if (!text.empty() && text.back() == '*') {
+        pattern.cyclic = true;
+        text.pop_back();
+    }
+    pattern.characters = text;
+    return pattern;
+}
+
+bool setTextKey(TextProperty& property, const std::string& subKey, const std::string& value)
+{
+    unsigned long long number = 0;
+    if (subKey.empty()) {
+        property.text = value;
+        if (property.mode == TextMode::Fail)
+            property.mode = TextMode::Normal;
+    } else if (subKey == "pad" && parseNumber(value, number)) {
+        // Left-pad to the given length, keeping the ending that classification reads.
+        if (property.text.size() < number)
+            property.text.insert(0, number - property.text.size(), 'x');
+    } else if (subKey == "mode") {
+        if (value == "normal")
+            property.mode = TextMode::Normal;
+        else if (value == "fail")
+            property.mode = TextMode::Fail;
+        else if (value == "unterminated")
+            property.mode = TextMode::Unterminated;
+        else
+            return false;
+    } else if (subKey == "stall" && parseNumber(value, number)) {
+        property.stallMs = static_cast<std::uint32_t>(number);
+    } else if (subKey == "stall_frame" && parseNumber(value, number)) {
+        property.stallFrame = number;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool setDeviceKey(Device& device, const std::string& key, const std::string& value)
+{
+    const std::string::size_type dot = key.find('.');
+    const std::string base = key.substr(0, dot);
+    const std::string subKey = dot == std::string::npos ? "" : key.substr(dot + 1);
+    if (base == "type")
+        return setTextKey(device.controllerType, subKey, value);
+    if (base == "serial")
+        return setTextKey(device.serialNumber, subKey, value);
+    if (!subKey.empty())
+        return false;
+    if (base == "class")
+        device.deviceClass = parsePattern(value);
+    else if (base == "role")
+        device.role = parsePattern(value);
+    else if (base == "connected")
+        device.connected = parsePattern(value);
+    else if (base == "valid")
+        device.poseValid = parsePattern(value);
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+Scenario parseScenario(const std::string& text, std::string& error)
+{
+    Scenario scenario;
+    std::istringstream lines(text);
+    std::string line;
+    int lineNumber = 0;
+    auto fail = [&](const std::string& why) {
+        error = "scenario line " + std::to_string(lineNumber) + ": " + why;
+        return scenario;
+    };
+
+    while (std::getline(lines, line)) {
+        ++lineNumber;
+        const std::string::size_type hash = line.find('#');
+        if (hash != std::string::npos && line.find('"') > hash)
+            line.erase(hash);
+        const std::vector<std::string> words = splitWords(line);
+        if (words.empty())
+            continue;
+
+        unsigned long long number = 0;
+        const std::string& verb = words[0];
+        if (verb == "init_error" && words.size() == 2 && parseNumber(words[1], number)) {
+            scenario.initError = static_cast<vr::EVRInitError>(number);
+        } else if (verb == "offer") {
+            scenario.offeredInterfaces.clear();
+            for (std::size_t i = 1; i < words.size(); ++i)
+                if (words[i] != "none")
+                    scenario.offeredInterfaces.push_back(words[i]);
+        } else if (verb == "null_interface" && words.size() == 1) {
+            scenario.nullInterface = true;
+        } else if (verb == "device" && words.size() >= 2) {
+            // "device 3" or "device 1-63", then key=value pairs
+            unsigned long long first = 0;
+            unsigned long long last = 0;
+            const std::string::size_type dash = words[1].find('-');
+            if (!parseNumber(words[1].substr(0, dash), first))
+                return fail("bad device index");
+            last = first;
+            if (dash != std::string::npos && !parseNumber(words[1].substr(dash + 1), last))
+                return fail("bad device index range");
+            if (last < first || last >= vr::k_unMaxTrackedDeviceCount)
+                return fail("device index out of range");
+            Device device;
+            for (std::size_t i = 2; i < words.size(); ++i) {
+                const std::string::size_type equals = words[i].find('=');
+                if (equals == std::string::npos ||
+                    !setDeviceKey(device, words[i].substr(0, equals), words[i].substr(equals + 1)))
+                    return fail("bad device setting '" + words[i] + "'");
+            }
+            for (unsigned long long index = first; index <= last; ++index) {
+                device.index = static_cast<vr::TrackedDeviceIndex_t>(index);
+                scenario.devices.push_back(device);
+            }
+        } else if (verb == "raise" && (words.size() == 4 || words.size() == 5)) {
+            SignalAction action;
+            unsigned long long signalNumber = 0;
+            unsigned long long frame = 0;
+            unsigned long long deviceIndex = 0;
+            if (!parseNumber(words[1], signalNumber) || !parseNumber(words[2], frame))
+                return fail("raise wants: raise <signal> <frame> <call> [<device index>]");
+            action.signalNumber = static_cast<int>(signalNumber);
+            action.frame = frame;
+            action.call = words[3];
+            if (words.size() == 5) {
+                if (!parseNumber(words[4], deviceIndex))
+                    return fail("bad device index");
+                action.deviceIndex = static_cast<long>(deviceIndex);
+            }
+            scenario.signals.push_back(action);
+        } else {
+            return fail("unknown or malformed line");
+        }
+    }
+    return scenario;
+}
+
+} // namespace standin

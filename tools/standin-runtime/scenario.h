@@ -1,0 +1,65 @@
+#pragma once
+
+#include <openvr.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+/// A value that changes per frame: one character per frame, starting with frame 1. The last
+/// character holds for later frames, or, with `cyclic`, the whole pattern repeats.
+struct FramePattern {
+    std::string characters;
+    bool cyclic = false;
+
+    char at(std::uint64_t frame) const;
+};
+
+enum class TextMode {
+    Normal,       ///< copied with its NUL, or nothing but the needed size when too long
+    Fail,         ///< read fails with TrackedProp_UnknownProperty, buffer untouched
+    Unterminated, ///< copied without a NUL (as much as fits), as a faulty driver might
+};
+
+struct TextProperty {
+    std::string text;
+    TextMode mode = TextMode::Normal;
+    std::uint32_t stallMs = 0;      ///< the read takes this long
+    std::uint64_t stallFrame = 0;   ///< only in this frame; 0 is every frame
+};
+
+struct Device {
+    vr::TrackedDeviceIndex_t index = 0;
+    FramePattern deviceClass{"0"};
+    FramePattern role{"0"};
+    FramePattern connected{"1"};
+    FramePattern poseValid{"1"};
+    TextProperty controllerType{"", TextMode::Fail};
+    TextProperty serialNumber{"", TextMode::Fail};
+};
+
+/// Raises `signalNumber` in the process when `call` arrives in `frame` (for `deviceIndex`,
+/// when one is given), so a test can interrupt at an exact point of a cycle.
+struct SignalAction {
+    int signalNumber = 0;
+    std::uint64_t frame = 0;
+    std::string call;
+    long deviceIndex = -1;
+};
+
+struct Scenario {
+    vr::EVRInitError initError = vr::VRInitError_None;
+    std::vector<std::string> offeredInterfaces{vr::IVRSystem_Version};
+    bool nullInterface = false;
+    std::vector<Device> devices;
+    std::vector<SignalAction> signals;
+
+    const Device* device(vr::TrackedDeviceIndex_t index) const;
+};
+
+/// Parses the scenario text; on a malformed line sets `error` to a message naming the line.
+Scenario parseScenario(const std::string& text, std::string& error);
+
+} // namespace standin

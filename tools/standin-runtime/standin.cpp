@@ -1,0 +1,474 @@
+#include "standin.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace standin {
+
+Trace::~Trace()
+{
+    flush();
+    if (file_)
+        std::fclose(file_);
+}
+
+void Trace::open(const char* path)
+{
+    if (file_ == nullptr)
+        file_ = std::fopen(path, "ab");
+}
+
+void Trace::record(std::uint64_t frame, bool afterCleanup, const char* format, ...)
+{
+    if (file_ == nullptr)
+        return;
+    char line[512];
+    int length = std::snprintf(line, sizeof line, "%s%llu ", afterCleanup ? "AFTER_CLEANUP " : "",
+                               static_cast<unsigned long long>(frame));
+    va_list arguments;
+    va_start(arguments, format);
+    length += std::vsnprintf(line + length, sizeof line - static_cast<std::size_t>(length) - 1,
+                             format, arguments);
+    va_end(arguments);
+    if (length > static_cast<int>(sizeof line) - 2)
+        length = static_cast<int>(sizeof line) - 2;
+    pending_.append(line, static_cast<std::size_t>(length));
+    pending_ += '\n';
+    // A call after Cleanup() is the fault tests look for: write it before anything can crash.
+    if (afterCleanup || pending_.size() > 60000)
+        flush();
+}
+
+void Trace::flush()
+{
+    if (file_ && !pending_.empty()) {
+        std::fwrite(pending_.data(), 1, pending_.size(), file_);
+        std::fflush(file_);
+    }
+    pending_.clear();
+}
+
+const char* initErrorSymbol(vr::EVRInitError error)
+{
+    static const struct {
+        vr::EVRInitError error;
+        const char* symbol;
+    } kSymbols[] = {
+        {vr::VRInitError_None, "VRInitError_None"},
+        {vr::VRInitError_Unknown, "VRInitError_Unknown"},
+        {vr::VRInitError_Init_InstallationNotFound, "VRInitError_Init_InstallationNotFound"},
+        {vr::VRInitError_Init_InstallationCorrupt, "VRInitError_Init_InstallationCorrupt"},
+        {vr::VRInitError_Init_VRClientDLLNotFound, "VRInitError_Init_VRClientDLLNotFound"},
+        {vr::VRInitError_Init_FileNotFound, "VRInitError_Init_FileNotFound"},
+        {vr::VRInitError_Init_FactoryNotFound, "VRInitError_Init_FactoryNotFound"},
+        {vr::VRInitError_Init_InterfaceNotFound, "VRInitError_Init_InterfaceNotFound"},
+        {vr::VRInitError_Init_InvalidInterface, "VRInitError_Init_InvalidInterface"},
+        {vr::VRInitError_Init_UserConfigDirectoryInvalid, "VRInitError_Init_UserConfigDirectoryInvalid"},
+        {vr::VRInitError_Init_HmdNotFound, "VRInitError_Init_HmdNotFound"},
+        {vr::VRInitError_Init_NotInitialized, "VRInitError_Init_NotInitialized"},
+        {vr::VRInitError_Init_PathRegistryNotFound, "VRInitError_Init_PathRegistryNotFound"},
+        {vr::VRInitError_Init_NoConfigPath, "VRInitError_Init_NoConfigPath"},
+        {vr::VRInitError_Init_NoLogPath, "VRInitError_Init_NoLogPath"},
+        {vr::VRInitError_Init_PathRegistryNotWritable, "VRInitError_Init_PathRegistryNotWritable"},
+        {vr::VRInitError_Init_AppInfoInitFailed, "VRInitError_Init_AppInfoInitFailed"},
+        {vr::VRInitError_Init_Retry, "VRInitError_Init_Retry"},
+        {vr::VRInitError_Init_InitCanceledByUser, "VRInitError_Init_InitCanceledByUser"},
+        {vr::VRInitError_Init_AnotherAppLaunching, "VRInitError_Init_AnotherAppLaunching"},
+        {vr::VRInitError_Init_SettingsInitFailed, "VRInitError_Init_SettingsInitFailed"},
+        {vr::VRInitError_Init_ShuttingDown, "VRInitError_Init_ShuttingDown"},
+        {vr::VRInitError_Init_TooManyObjects, "VRInitError_Init_TooManyObjects"},
+        {vr::VRInitError_Init_NoServerForBackgroundApp, "VRInitError_Init_NoServerForBackgroundApp"},
+        {vr::VRInitError_Init_NotSupportedWithCompositor, "VRInitError_Init_NotSupportedWithCompositor"},
+        {vr::VRInitError_Init_NotAvailableToUtilityApps, "VRInitError_Init_NotAvailableToUtilityApps"},
+        {vr::VRInitError_Init_Internal, "VRInitError_Init_Internal"},
+        {vr::VRInitError_Init_HmdDriverIdIsNone, "VRInitError_Init_HmdDriverIdIsNone"},
+        {vr::VRInitError_Init_HmdNotFoundPresenceFailed, "VRInitError_Init_HmdNotFoundPresenceFailed"},
+        {vr::VRInitError_Init_VRMonitorNotFound, "VRInitError_Init_VRMonitorNotFound"},
+        {vr::VRInitError_Init_VRMonitorStartupFailed, "VRInitError_Init_VRMonitorStartupFailed"},
+        {vr::VRInitError_Init_LowPowerWatchdogNotSupported, "VRInitError_Init_LowPowerWatchdogNotSupported"},
+        {vr::VRInitError_Init_InvalidApplicationType, "VRInitError_Init_InvalidApplicationType"},
+        {vr::VRInitError_Init_NotAvailableToWatchdogApps, "VRInitError_Init_NotAvailableToWatchdogApps"},
+        {vr::VRInitError_Init_WatchdogDisabledInSettings, "VRInitError_Init_WatchdogDisabledInSettings"},
+        {vr::VRInitError_Init_VRDashboardNotFound, "VRInitError_Init_VRDashboardNotFound"},
+        {vr::VRInitError_Init_VRDashboardStartupFailed, "VRInitError_Init_VRDashboardStartupFailed"},
+        {vr::VRInitError_Init_VRHomeNotFound, "VRInitError_Init_VRHomeNotFound"},
+        {vr::VRInitError_Init_VRHomeStartupFailed, "VRInitError_Init_VRHomeStartupFailed"},
+        {vr::VRInitError_Init_RebootingBusy, "VRInitError_Init_RebootingBusy"},
+        {vr::VRInitError_Init_FirmwareUpdateBusy, "VRInitError_Init_FirmwareUpdateBusy"},
+        {vr::VRInitError_Init_FirmwareRecoveryBusy, "VRInitError_Init_FirmwareRecoveryBusy"},
+        {vr::VRInitError_Init_USBServiceBusy, "VRInitError_Init_USBServiceBusy"},
+        {vr::VRInitError_Init_VRWebHelperStartupFailed, "VRInitError_Init_VRWebHelperStartupFailed"},
+        {vr::VRInitError_Init_TrackerManagerInitFailed, "VRInitError_Init_TrackerManagerInitFailed"},
+    };
+    for (const auto& entry : kSymbols)
+        if (entry.error == error)
+            return entry.symbol;
+    return "VRInitError_StandinUnknown";
+}
+
+void System::arrive(const char* call, long deviceIndex, const char* format, ...)
+{
+    char arguments[256];
+    va_list list;
+    va_start(list, format);
+    std::vsnprintf(arguments, sizeof arguments, format, list);
+    va_end(list);
+    trace.record(frame, cleanedUp, "%s%s%s", call, arguments[0] ? " " : "", arguments);
+
+    for (const SignalAction& action : scenario.signals) {
+        if (action.frame == frame && action.call == call &&
+            (action.deviceIndex < 0 || action.deviceIndex == deviceIndex)) {
+            trace.record(frame, cleanedUp, "raise %d", action.signalNumber);
+            trace.flush();
+            std::raise(action.signalNumber);
+        }
+    }
+}
+
+void System::unexpected(const char* call)
+{
+    arrive(call, -1, "%s", "");
+}
+
+void System::GetDeviceToAbsoluteTrackingPose(vr::ETrackingUniverseOrigin eOrigin,
+                                             float fPredictedSecondsToPhotonsFromNow,
+                                             vr::TrackedDevicePose_t* pTrackedDevicePoseArray,
+                                             uint32_t unTrackedDevicePoseArrayCount)
+{
+    // A snapshot starts a frame; the previous frame's lines go out now, in one write.
+    trace.flush();
+    ++frame;
+    arrive("GetDeviceToAbsoluteTrackingPose", -1, "%d %g %u", static_cast<int>(eOrigin),
+           static_cast<double>(fPredictedSecondsToPhotonsFromNow), unTrackedDevicePoseArrayCount);
+    if (pTrackedDevicePoseArray == nullptr)
+        return;
+    for (uint32_t index = 0; index < unTrackedDevicePoseArrayCount; ++index) {
+        vr::TrackedDevicePose_t& pose = pTrackedDevicePoseArray[index];
+        std::memset(&pose, 0, sizeof pose);
+        const Device* entry = index < vr::k_unMaxTrackedDeviceCount ? device(index) : nullptr;
+        if (entry == nullptr) {
+            pose.eTrackingResult = vr::TrackingResult_Uninitialized;
+            continue;
+        }
+        pose.bDeviceIsConnected = entry->connected.at(frame) == '1';
+        pose.bPoseIsValid = entry->poseValid.at(frame) == '1';
+        pose.eTrackingResult =
+            pose.bPoseIsValid ? vr::TrackingResult_Running_OK : vr::TrackingResult_Running_OutOfRange;
+        for (int axis = 0; axis < 3; ++axis)
+            pose.mDeviceToAbsoluteTracking.m[axis][axis] = 1.0f;
+    }
+}
+
+vr::ETrackedControllerRole System::GetControllerRoleForTrackedDeviceIndex(
+    vr::TrackedDeviceIndex_t unDeviceIndex)
+{
+    arrive("GetControllerRoleForTrackedDeviceIndex", unDeviceIndex, "%u", unDeviceIndex);
+    const Device* entry = device(unDeviceIndex);
+    return entry ? static_cast<vr::ETrackedControllerRole>(entry->role.at(frame) - '0')
+                 : vr::TrackedControllerRole_Invalid;
+}
+
+vr::ETrackedDeviceClass System::GetTrackedDeviceClass(vr::TrackedDeviceIndex_t unDeviceIndex)
+{
+    arrive("GetTrackedDeviceClass", unDeviceIndex, "%u", unDeviceIndex);
+    const Device* entry = device(unDeviceIndex);
+    return entry ? static_cast<vr::ETrackedDeviceClass>(entry->deviceClass.at(frame) - '0')
+                 : vr::TrackedDeviceClass_Invalid;
+}
+
+bool System::IsTrackedDeviceConnected(vr::TrackedDeviceIndex_t unDeviceIndex)
+{
+    arrive("IsTrackedDeviceConnected", unDeviceIndex, "%u", unDeviceIndex);
+    const Device* entry = device(unDeviceIndex);
+    return entry && entry->connected.at(frame) == '1';
+}
+
+uint32_t System::GetStringTrackedDeviceProperty(vr::TrackedDeviceIndex_t unDeviceIndex,
+                                                vr::ETrackedDeviceProperty prop, char* pchValue,
+                                                uint32_t unBufferSize,
+                                                vr::ETrackedPropertyError* pError)
+{
+    arrive("GetStringTrackedDeviceProperty", unDeviceIndex, "%u %d %u %s", unDeviceIndex,
+           static_cast<int>(prop), unBufferSize, pError ? "error" : "noerror");
+
+    auto report = [pError](vr::ETrackedPropertyError error, uint32_t result) {
+        if (pError)
+            *pError = error;
+        return result;
+    };
+
+    const Device* entry = device(unDeviceIndex);
+    if (entry == nullptr)
+        return report(vr::TrackedProp_InvalidDevice, 0);
+    const TextProperty* property = prop == vr::Prop_ControllerType_String ? &entry->controllerType
+                                   : prop == vr::Prop_SerialNumber_String ? &entry->serialNumber
+                                                                          : nullptr;
+    if (property == nullptr)
+        return report(vr::TrackedProp_UnknownProperty, 0);
+
+    if (property->stallMs > 0 && (property->stallFrame == 0 || property->stallFrame == frame)) {
+        trace.record(frame, cleanedUp, "stall %u", property->stallMs);
+        trace.flush();
+        // sleep_for resumes after a signal, so the stall lasts its full time like a hung call.
+        std::this_thread::sleep_for(std::chrono::milliseconds(property->stallMs));
+    }
+
+    const std::string& text = property->text;
+    const uint32_t needed = static_cast<uint32_t>(text.size() + 1);
+    switch (property->mode) {
+    case TextMode::Fail:
+        return report(vr::TrackedProp_UnknownProperty, 0);
+    case TextMode::Unterminated: {
+        const std::size_t copied = text.size() < unBufferSize ? text.size() : unBufferSize;
+        if (pchValue)
+            std::memcpy(pchValue, text.data(), copied);
+        return report(vr::TrackedProp_Success, needed);
+    }
+    case TextMode::Normal:
+        break;
+    }
+    // As the real runtime does: a buffer too small gets nothing but the size it would need.
+    if (pchValue == nullptr || needed > unBufferSize)
+        return report(vr::TrackedProp_BufferTooSmall, needed);
+    std::memcpy(pchValue, text.c_str(), needed);
+    return report(vr::TrackedProp_Success, needed);
+}
+
+// The rest of the interface: the monitor never calls these, so each only leaves a trace line
+// that a test would notice.
+
+void System::GetRecommendedRenderTargetSize(uint32_t* pnWidth, uint32_t* pnHeight)
+{
+    unexpected("GetRecommendedRenderTargetSize");
+    if (pnWidth)
+        *pnWidth = 0;
+    if (pnHeight)
+        *pnHeight = 0;
+}
+vr::HmdMatrix44_t System::GetProjectionMatrix(vr::EVREye, float, float)
+{
+    unexpected("GetProjectionMatrix");
+    return {};
+}
+void System::GetProjectionRaw(vr::EVREye, float*, float*, float*, float*)
+{
+    unexpected("GetProjectionRaw");
+}
+bool System::ComputeDistortion(vr::EVREye, float, float, vr::DistortionCoordinates_t*)
+{
+    unexpected("ComputeDistortion");
+    return false;
+}
+vr::HmdMatrix34_t System::GetEyeToHeadTransform(vr::EVREye)
+{
+    unexpected("GetEyeToHeadTransform");
+    return {};
+}
+bool System::GetTimeSinceLastVsync(float*, uint64_t*)
+{
+    unexpected("GetTimeSinceLastVsync");
+    return false;
+}
+int32_t System::GetD3D9AdapterIndex()
+{
+    unexpected("GetD3D9AdapterIndex");
+    return 0;
+}
+void System::GetDXGIOutputInfo(int32_t*)
+{
+    unexpected("GetDXGIOutputInfo");
+}
+void System::GetOutputDevice(uint64_t*, vr::ETextureType, VkInstance_T*)
+{
+    unexpected("GetOutputDevice");
+}
+bool System::IsDisplayOnDesktop()
+{
+    unexpected("IsDisplayOnDesktop");
+    return false;
+}
+bool System::SetDisplayVisibility(bool)
+{
+    unexpected("SetDisplayVisibility");
+    return false;
+}
+vr::HmdMatrix34_t System::GetSeatedZeroPoseToStandingAbsoluteTrackingPose()
+{
+    unexpected("GetSeatedZeroPoseToStandingAbsoluteTrackingPose");
+    return {};
+}
+vr::HmdMatrix34_t System::GetRawZeroPoseToStandingAbsoluteTrackingPose()
+{
+    unexpected("GetRawZeroPoseToStandingAbsoluteTrackingPose");
+    return {};
+}
+uint32_t System::GetSortedTrackedDeviceIndicesOfClass(vr::ETrackedDeviceClass,
+                                                      vr::TrackedDeviceIndex_t*, uint32_t,
+                                                      vr::TrackedDeviceIndex_t)
+{
+    unexpected("GetSortedTrackedDeviceIndicesOfClass");
+    return 0;
+}
+vr::EDeviceActivityLevel System::GetTrackedDeviceActivityLevel(vr::TrackedDeviceIndex_t)
+{
+    unexpected("GetTrackedDeviceActivityLevel");
+    return vr::k_EDeviceActivityLevel_Unknown;
+}
+void System::ApplyTransform(vr::TrackedDevicePose_t*, const vr::TrackedDevicePose_t*,
+                            const vr::HmdMatrix34_t*)
+{
+    unexpected("ApplyTransform");
+}
+vr::TrackedDeviceIndex_t System::GetTrackedDeviceIndexForControllerRole(vr::ETrackedControllerRole)
+{
+    unexpected("GetTrackedDeviceIndexForControllerRole");
+    return vr::k_unTrackedDeviceIndexInvalid;
+}
+bool System::GetBoolTrackedDeviceProperty(vr::TrackedDeviceIndex_t, vr::ETrackedDeviceProperty,
+                                          vr::ETrackedPropertyError* pError)
+{
+    unexpected("GetBoolTrackedDeviceProperty");
+    if (pError)
+        *pError = vr::TrackedProp_UnknownProperty;
+    return false;
+}
+float System::GetFloatTrackedDeviceProperty(vr::TrackedDeviceIndex_t, vr::ETrackedDeviceProperty,
+                                            vr::ETrackedPropertyError* pError)
+{
+    unexpected("GetFloatTrackedDeviceProperty");
+    if (pError)
+        *pError = vr::TrackedProp_UnknownProperty;
+    return 0.0f;
+}
+int32_t System::GetInt32TrackedDeviceProperty(vr::TrackedDeviceIndex_t, vr::ETrackedDeviceProperty,
+                                              vr::ETrackedPropertyError* pError)
+{
+    unexpected("GetInt32TrackedDeviceProperty");
+    if (pError)
+        *pError = vr::TrackedProp_UnknownProperty;
+    return 0;
+}
+uint64_t System::GetUint64TrackedDeviceProperty(vr::TrackedDeviceIndex_t,
+                                                vr::ETrackedDeviceProperty,
+                                                vr::ETrackedPropertyError* pError)
+{
+    unexpected("GetUint64TrackedDeviceProperty");
+    if (pError)
+        *pError = vr::TrackedProp_UnknownProperty;
+    return 0;
+}
+vr::HmdMatrix34_t System::GetMatrix34TrackedDeviceProperty(vr::TrackedDeviceIndex_t,
+                                                           vr::ETrackedDeviceProperty,
+                                                           vr::ETrackedPropertyError* pError)
+{
+    unexpected("GetMatrix34TrackedDeviceProperty");
+    if (pError)
+        *pError = vr::TrackedProp_UnknownProperty;
+    return {};
+}
+uint32_t System::GetArrayTrackedDeviceProperty(vr::TrackedDeviceIndex_t, vr::ETrackedDeviceProperty,
+                                               vr::PropertyTypeTag_t, void*, uint32_t,
+                                               vr::ETrackedPropertyError* pError)
+{
+    unexpected("GetArrayTrackedDeviceProperty");
+    if (pError)
+        *pError = vr::TrackedProp_UnknownProperty;
+    return 0;
+}
+const char* System::GetPropErrorNameFromEnum(vr::ETrackedPropertyError)
+{
+    unexpected("GetPropErrorNameFromEnum");
+    return "TrackedProp_Unknown";
+}
+bool System::PollNextEvent(vr::VREvent_t*, uint32_t)
+{
+    unexpected("PollNextEvent");
+    return false;
+}
+bool System::PollNextEventWithPose(vr::ETrackingUniverseOrigin, vr::VREvent_t*, uint32_t,
+                                   vr::TrackedDevicePose_t*)
+{
+    unexpected("PollNextEventWithPose");
+    return false;
+}
+const char* System::GetEventTypeNameFromEnum(vr::EVREventType)
+{
+    unexpected("GetEventTypeNameFromEnum");
+    return "VREvent_None";
+}
+vr::HiddenAreaMesh_t System::GetHiddenAreaMesh(vr::EVREye, vr::EHiddenAreaMeshType)
+{
+    unexpected("GetHiddenAreaMesh");
+    return {};
+}
+bool System::GetControllerState(vr::TrackedDeviceIndex_t, vr::VRControllerState_t*, uint32_t)
+{
+    unexpected("GetControllerState");
+    return false;
+}
+bool System::GetControllerStateWithPose(vr::ETrackingUniverseOrigin, vr::TrackedDeviceIndex_t,
+                                        vr::VRControllerState_t*, uint32_t,
+                                        vr::TrackedDevicePose_t*)
+{
+    unexpected("GetControllerStateWithPose");
+    return false;
+}
+void System::TriggerHapticPulse(vr::TrackedDeviceIndex_t, uint32_t, unsigned short)
+{
+    unexpected("TriggerHapticPulse");
+}
+const char* System::GetButtonIdNameFromEnum(vr::EVRButtonId)
+{
+    unexpected("GetButtonIdNameFromEnum");
+    return "k_EButton_System";
+}
+const char* System::GetControllerAxisTypeNameFromEnum(vr::EVRControllerAxisType)
+{
+    unexpected("GetControllerAxisTypeNameFromEnum");
+    return "k_eControllerAxis_None";
+}
+bool System::IsInputAvailable()
+{
+    unexpected("IsInputAvailable");
+    return true;
+}
+bool System::IsSteamVRDrawingControllers()
+{
+    unexpected("IsSteamVRDrawingControllers");
+    return false;
+}
+bool System::ShouldApplicationPause()
+{
+    unexpected("ShouldApplicationPause");
+    return false;
+}
+bool System::ShouldApplicationReduceRenderingWork()
+{
+    unexpected("ShouldApplicationReduceRenderingWork");
+    return false;
+}
+vr::EVRFirmwareError System::PerformFirmwareUpdate(vr::TrackedDeviceIndex_t)
+{
+    unexpected("PerformFirmwareUpdate");
+    return vr::VRFirmwareError_None;
+}
+void System::AcknowledgeQuit_Exiting()
+{
+    unexpected("AcknowledgeQuit_Exiting");
+}
+uint32_t System::GetAppContainerFilePaths(char*, uint32_t)
+{
+    unexpected("GetAppContainerFilePaths");
+    return 0;
+}
+const char* System::GetRuntimeVersion()
+{
+    unexpected("GetRuntimeVersion");
+    return "standin";
+}
+
+} // namespace standin
