@@ -21,6 +21,11 @@ PropertyText gControllerType;
 /// One snapshot, one pass over devices 1 to 63 (0 is the headset), one datagram.
 LostMask scanDevices(vr::IVRSystem* system)
 {
+    // Only IVRSystem calls that return no struct by value: on Windows the runtime is built with
+    // MSVC, which passes a member function's hidden result pointer in another register than
+    // mingw's g++ does, so such a call would swap `this` and the result. The five the program
+    // makes (here, in classify.cpp and in property_text.cpp) return void, an enum, a bool or an
+    // integer, which both compilers return in a register.
     stopIfInterrupted();
     system->GetDeviceToAbsoluteTrackingPose(vr::TrackingUniverseStanding, 0.0f, gPoses,
                                             vr::k_unMaxTrackedDeviceCount);

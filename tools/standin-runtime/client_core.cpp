@@ -1,15 +1,25 @@
 // The runtime's entry point: libopenvr_api loads this library as bin/linux64/vrclient.so of the
-// runtime folder its path registry names, and asks it for the client core.
+// runtime folder its path registry names (on Windows bin/vrclient_x64.dll for the 1.4 loader,
+// bin/win64/vrclient_x64.dll for newer ones), and asks it for the client core.
 
 #include "standin.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#define STANDIN_EXPORT __declspec(dllexport)
+#else
+#define STANDIN_EXPORT __attribute__((visibility("default")))
+#endif
+
 #include <openvr.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace vr {
 
@@ -45,6 +55,7 @@ public:
 
     vr::EVRInitError Init(vr::EVRApplicationType eApplicationType, const char* pStartupInfo) override
     {
+        keepLoaded();
         // The library may be kept loaded across connections; each Init starts a fresh session.
         system.cleanedUp = false;
         system.frame = 0;
@@ -53,6 +64,10 @@ public:
         loadScenario();
         system.arrive("Init", -1, "%d %s", static_cast<int>(eApplicationType),
                       pStartupInfo ? pStartupInfo : "null");
+        if (system.scenario.initStallMs > 0) {
+            system.trace.flush();
+            std::this_thread::sleep_for(std::chrono::milliseconds(system.scenario.initStallMs));
+        }
         return system.scenario.initError;
     }
 
@@ -102,6 +117,18 @@ public:
     }
 
 private:
+    /// Stays mapped after VR_Shutdown unloads us, so a call that arrives after Cleanup() is
+    /// recorded in the trace instead of crashing into unmapped code. On Linux the link option
+    /// -z nodelete does this.
+    static void keepLoaded()
+    {
+#ifdef _WIN32
+        HMODULE self = nullptr;
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                           reinterpret_cast<LPCWSTR>(&kClientCoreVersion), &self);
+#endif
+    }
+
     void loadScenario()
     {
         const char* path = std::getenv("STANDIN_SCENARIO");
@@ -127,7 +154,7 @@ ClientCore gClientCore;
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) void* VRClientCoreFactory(
+extern "C" STANDIN_EXPORT void* VRClientCoreFactory(
     const char* pInterfaceName, int* pReturnCode)
 {
     if (pInterfaceName && std::strcmp(pInterfaceName, kClientCoreVersion) == 0) {

@@ -61,15 +61,27 @@ bool parseNumber(const std::string& text, unsigned long long& value)
     return *end == '\0';
 }
 
-FramePattern parsePattern(std::string text)
+/// "1101", "10*" (repeating), or pieces with counts: "1:14,0:11,1" is 14 ones, 11 zeros, then
+/// ones for good.
+bool parsePattern(std::string text, FramePattern& pattern)
 {
-    FramePattern pattern;
+    pattern = FramePattern{};
     if (!text.empty() && text.back() == '*') {
         pattern.cyclic = true;
         text.pop_back();
     }
-    pattern.characters = text;
-    return pattern;
+    std::istringstream pieces(text);
+    std::string piece;
+    while (std::getline(pieces, piece, ',')) {
+        const std::string::size_type colon = piece.find(':');
+        unsigned long long count = 1;
+        if (colon != std::string::npos &&
+            (!parseNumber(piece.substr(colon + 1), count) || count > 1000000))
+            return false;
+        for (unsigned long long i = 0; i < count; ++i)
+            pattern.characters += piece.substr(0, colon);
+    }
+    return !pattern.characters.empty();
 }
 
 bool setTextKey(TextProperty& property, const std::string& subKey, const std::string& value)
@@ -114,16 +126,14 @@ bool setDeviceKey(Device& device, const std::string& key, const std::string& val
     if (!subKey.empty())
         return false;
     if (base == "class")
-        device.deviceClass = parsePattern(value);
-    else if (base == "role")
-        device.role = parsePattern(value);
-    else if (base == "connected")
-        device.connected = parsePattern(value);
-    else if (base == "valid")
-        device.poseValid = parsePattern(value);
-    else
-        return false;
-    return true;
+        return parsePattern(value, device.deviceClass);
+    if (base == "role")
+        return parsePattern(value, device.role);
+    if (base == "connected")
+        return parsePattern(value, device.connected);
+    if (base == "valid")
+        return parsePattern(value, device.poseValid);
+    return false;
 }
 
 } // namespace
@@ -152,6 +162,8 @@ Scenario parseScenario(const std::string& text, std::string& error)
         const std::string& verb = words[0];
         if (verb == "init_error" && words.size() == 2 && parseNumber(words[1], number)) {
             scenario.initError = static_cast<vr::EVRInitError>(number);
+        } else if (verb == "init_stall" && words.size() == 2 && parseNumber(words[1], number)) {
+            scenario.initStallMs = static_cast<std::uint32_t>(number);
         } else if (verb == "offer") {
             scenario.offeredInterfaces.clear();
             for (std::size_t i = 1; i < words.size(); ++i)

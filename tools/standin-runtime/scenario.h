@@ -51,6 +51,7 @@ struct SignalAction {
 
 struct Scenario {
     vr::EVRInitError initError = vr::VRInitError_None;
+    std::uint32_t initStallMs = 0; ///< Init() takes this long, as a runtime starting up might
     std::vector<std::string> offeredInterfaces{vr::IVRSystem_Version};
     bool nullInterface = false;
     std::vector<Device> devices;

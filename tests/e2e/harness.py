@@ -1,0 +1,254 @@
+"""Runs the real trackwatch binary against the stand-in runtime and a UDP receiver.
+
+Each test gets a temporary folder with its own OpenVR path registry, scenario and trace, so the
+user's own OpenVR configuration is never read. The receiver binds 127.0.0.1:9000: run these tests
+in a private network namespace (tests/e2e/netns-run) so parallel runs do not collide.
+"""
+
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[2]
+BUILD = Path(os.environ.get("TRACKWATCH_BUILD", REPO / "build"))
+BINARY = Path(os.environ.get("TRACKWATCH_BIN", BUILD / "trackwatch"))
+RUNTIME = Path(os.environ.get("STANDIN_RUNTIME", BUILD / "standin-runtime"))
+
+OSC_ADDRESS = b"/avatar/parameters/OSClstrk"
+PORT = 9000
+
+
+def decode_mask(datagram):
+    """The int argument of one lost-mask datagram; fails on anything else."""
+    assert len(datagram) == 36, f"datagram of {len(datagram)} bytes: {datagram!r}"
+    assert datagram[:28] == OSC_ADDRESS + b"\0", datagram
+    assert datagram[28:32] == b",i\0\0", datagram
+    return int.from_bytes(datagram[32:36], "big", signed=True)
+
+
+class Receiver:
+    """Collects every datagram sent to 127.0.0.1:9000, with its arrival time."""
+
+    def __init__(self):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.sock.bind(("127.0.0.1", PORT))
+        self.sock.settimeout(0.05)
+        self.datagrams = []  # (monotonic seconds, bytes)
+        self._lock = threading.Lock()
+        self._stop = False
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def _run(self):
+        while not self._stop:
+            try:
+                data = self.sock.recv(65536)
+            except socket.timeout:
+                continue
+            except OSError:
+                return
+            with self._lock:
+                self.datagrams.append((time.monotonic(), data))
+
+    def count(self):
+        with self._lock:
+            return len(self.datagrams)
+
+    def wait_for(self, count, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while self.count() < count:
+            if time.monotonic() > deadline:
+                raise AssertionError(f"only {self.count()} of {count} datagrams arrived")
+            time.sleep(0.002)
+
+    def drain(self, quiet=0.15):
+        """Waits until nothing has arrived for `quiet` seconds."""
+        last = -1
+        while last != self.count():
+            last = self.count()
+            time.sleep(quiet)
+
+    def masks(self):
+        with self._lock:
+            return [decode_mask(data) for _, data in self.datagrams]
+
+    def times(self):
+        with self._lock:
+            return [t for t, _ in self.datagrams]
+
+    def close(self):
+        if self._stop:
+            return
+        self._stop = True
+        self._thread.join()
+        self.sock.close()
+
+
+class TraceCall:
+    def __init__(self, line):
+        words = line.split(" ")
+        self.after_cleanup = words[0] == "AFTER_CLEANUP"
+        if self.after_cleanup:
+            words = words[1:]
+        self.frame = int(words[0])
+        self.name = words[1]
+        self.args = words[2:]
+        self.line = line
+        # The runtime's own notes ("raise 2", "stall 800") are not calls.
+        self.is_call = self.name not in ("raise", "stall")
+
+    def __repr__(self):
+        return self.line
+
+
+class Run:
+    """What one run of the program left behind."""
+
+    def __init__(self, returncode, stdout, stderr, masks, times, trace):
+        self.returncode = returncode
+        self.stdout = stdout
+        self.stderr = stderr
+        self.masks = masks
+        self.times = times
+        self.trace = trace
+
+    @property
+    def lines(self):
+        return self.stdout.splitlines()
+
+    def calls(self, frame=None):
+        return [c for c in self.trace if frame is None or c.frame == frame]
+
+
+class Session:
+    """A temporary OpenVR set-up: path registry, stand-in runtime, scenario and trace."""
+
+    def __init__(self, scenario="", registry=True, runtime=RUNTIME, extra_env=None):
+        self.dir = Path(tempfile.mkdtemp(prefix="trackwatch-e2e-"))
+        self.scenario_path = self.dir / "scenario.txt"
+        self.scenario_path.write_text(scenario)
+        self.trace_path = self.dir / "trace.txt"
+        config_home = self.dir / "xdg"
+        if registry:
+            for sub in ("vrconfig", "vrlog"):
+                (self.dir / sub).mkdir()
+            (config_home / "openvr").mkdir(parents=True)
+            (config_home / "openvr" / "openvrpaths.vrpath").write_text(json.dumps({
+                "runtime": [str(runtime)],
+                "config": [str(self.dir / "vrconfig")],
+                "log": [str(self.dir / "vrlog")],
+                "jsonid": "vrpathreg",
+                "version": 1,
+            }))
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("VR_OVERRIDE", "VR_CONFIG_PATH", "VR_LOG_PATH")}
+        self.env.update({
+            "XDG_CONFIG_HOME": str(config_home),
+            "HOME": str(self.dir),
+            "STANDIN_SCENARIO": str(self.scenario_path),
+            "STANDIN_TRACE": str(self.trace_path),
+        })
+        self.env.update(extra_env or {})
+        self.receiver = Receiver()
+        self.process = None
+
+    def start(self, *args):
+        self.process = subprocess.Popen(
+            [str(BINARY), *map(str, args)], env=self.env, cwd=self.dir,
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        return self.process
+
+    def interrupt(self, signum=signal.SIGINT):
+        self.process.send_signal(signum)
+
+    def finish(self, timeout=10.0):
+        """Waits for the process to end and collects everything it left."""
+        try:
+            stdout, stderr = self.process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            stdout, stderr = self.process.communicate()
+            raise AssertionError(f"trackwatch did not end within {timeout} s; stdout: {stdout!r}")
+        self.receiver.drain()
+        return Run(self.process.returncode, stdout.decode(errors="replace"),
+                   stderr.decode(errors="replace"), self.receiver.masks(),
+                   self.receiver.times(), self.read_trace())
+
+    def run(self, *args, cycles=None, signum=signal.SIGINT, timeout=10.0):
+        """Starts the program, lets it send `cycles` datagrams (if given), interrupts it."""
+        self.start(*args)
+        if cycles is not None:
+            self.receiver.wait_for(cycles, timeout)
+            self.interrupt(signum)
+        return self.finish(timeout)
+
+    def read_trace(self):
+        if not self.trace_path.exists():
+            return []
+        return [TraceCall(line) for line in self.trace_path.read_text().splitlines() if line]
+
+    def close(self):
+        if self.process:
+            if self.process.poll() is None:
+                self.process.kill()
+                self.process.wait()
+            for stream in (self.process.stdout, self.process.stderr):
+                stream.close()
+        self.receiver.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+class E2ETest(unittest.TestCase):
+    """Gives each test a `session(...)` that is cleaned up afterwards."""
+
+    def session(self, scenario="", **kwargs):
+        session = Session(scenario, **kwargs)
+        self.addCleanup(session.close)
+        return session
+
+    def assertCleanShutdown(self, run, signum=2):
+        """The invariants of an interrupt: one notice, the zero datagram last, status 0, and no
+        runtime call after Cleanup()."""
+        self.assertEqual(run.returncode, 0, run.stderr)
+        notices = [l for l in run.lines if l.startswith("Interrupt signal")]
+        self.assertEqual(notices, [f"Interrupt signal ({signum}) received."], run.stdout)
+        self.assertEqual(run.lines[-1], notices[0])
+        self.assertTrue(run.masks, "no datagram at all")
+        self.assertEqual(run.masks[-1], 0, run.masks)
+        calls = [c for c in run.trace if c.is_call]
+        cleanups = [i for i, c in enumerate(calls) if c.name == "Cleanup"]
+        self.assertEqual(len(cleanups), 1, calls[-5:])
+        self.assertEqual(cleanups[0], len(calls) - 1,
+                         f"calls after Cleanup: {calls[cleanups[0] + 1:]}")
+        self.assertFalse([c for c in run.trace if c.after_cleanup])
+
+
+def expected_cycle_calls(devices, frame):
+    """The calls one cycle makes, in order, for `devices`: {index: (class, connected)} as the
+    runtime reports them in that frame."""
+    calls = [("GetDeviceToAbsoluteTrackingPose", ["1", "0", "64"])]
+    for index in range(1, 64):
+        device_class, connected = devices.get(index, (0, False))
+        calls.append(("GetTrackedDeviceClass", [str(index)]))
+        calls.append(("GetStringTrackedDeviceProperty", [str(index), "7000", "1024", "noerror"]))
+        calls.append(("IsTrackedDeviceConnected", [str(index)]))
+        if not connected or device_class not in (2, 3):
+            continue
+        if device_class == 2:
+            calls.append(("GetControllerRoleForTrackedDeviceIndex", [str(index)]))
+        calls.append(("GetStringTrackedDeviceProperty", [str(index), "1002", "1024", "noerror"]))
+    return calls

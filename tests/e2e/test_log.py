@@ -1,0 +1,83 @@
+"""The console lines of tracking transitions."""
+
+import re
+import unittest
+from datetime import datetime, timedelta
+from zoneinfo import ZoneInfo
+
+from harness import E2ETest
+
+LINE = re.compile(r"^(\d\d):(\d\d):(\d\d)\.(\d\d\d) (#\d+ \[.*\] (?:Tracking|LOST !))$")
+
+# Frames 1-4 of a body: the left hand and a role-less tracker share slot 0; two waist trackers
+# share slot 10; the right foot is switched off in frame 3 and back without a pose in 4.
+SCENARIO = """
+device 0 class=1 type=hmd serial=HMD valid=0
+device 1 class=2 role=1 type=knuckles serial=LHR-L valid=1
+device 2 class=2 role=2 type=knuckles serial=LHR-R valid=1001
+device 3 class=3 type=vive_tracker serial=T-NONE valid=0
+device 4 class=3 type=vive_tracker_waist serial=T-W1 valid=1
+device 5 class=3 type=vive_tracker_waist serial=T-W2 valid=1
+device 6 class=3 type=vive_tracker_right_foot serial=T-RF connected=1101 valid=1100
+device 7 class=3 type=vive_tracker_chest serial=T-C valid=0111
+"""
+EXPECTED = [
+    # frame 1
+    "#1 [knuckles|LHR-L] Tracking",
+    "#2 [knuckles|LHR-R] Tracking",
+    "#3 [vive_tracker|T-NONE] LOST !",    # after the valid left hand in the same slot
+    "#4 [vive_tracker_waist|T-W1] Tracking",  # T-W2 shares the slot: no second line
+    "#6 [vive_tracker_right_foot|T-RF] Tracking",
+    # frame 2
+    "#1 [knuckles|LHR-L] Tracking",
+    "#2 [knuckles|LHR-R] LOST !",
+    "#3 [vive_tracker|T-NONE] LOST !",
+    "#7 [vive_tracker_chest|T-C] Tracking",
+    # frame 3: the right foot is off, nothing for it
+    "#1 [knuckles|LHR-L] Tracking",
+    "#3 [vive_tracker|T-NONE] LOST !",
+    # frame 4: the right foot is back without a pose
+    "#1 [knuckles|LHR-L] Tracking",
+    "#2 [knuckles|LHR-R] Tracking",
+    "#3 [vive_tracker|T-NONE] LOST !",
+    "#6 [vive_tracker_right_foot|T-RF] LOST !",
+]
+
+
+class TransitionLog(E2ETest):
+    def test_lines_of_a_multi_device_scenario(self):
+        run = self.session(SCENARIO).run(cycles=4)
+        self.assertCleanShutdown(run)
+        frames = max(c.frame for c in run.trace)
+        lines = [l for l in run.lines if not l.startswith("Interrupt")]
+        for line in lines:
+            self.assertRegex(line, LINE)
+        got = [LINE.match(l).group(5) for l in lines]
+        # Frames after the fourth repeat the slot-0 pair of lines.
+        extra = ["#1 [knuckles|LHR-L] Tracking", "#3 [vive_tracker|T-NONE] LOST !"] * (frames - 4)
+        self.assertEqual(got, EXPECTED + extra)
+
+    def test_local_time_in_a_zone_with_an_odd_offset(self):
+        zone = "Asia/Kathmandu"  # +5:45
+        session = self.session("device 1 class=3 type=vive_tracker_waist serial=W valid=10*",
+                               extra_env={"TZ": zone})
+        session.start()
+        session.receiver.wait_for(4)
+        session.interrupt()
+        run = session.finish()
+        self.assertCleanShutdown(run)
+        stamps = [LINE.match(l) for l in run.lines if LINE.match(l)]
+        self.assertGreaterEqual(len(stamps), 3)
+        now = datetime.now(ZoneInfo(zone))
+        for stamp in stamps:
+            hours, minutes, seconds, millis = (int(stamp.group(i)) for i in range(1, 5))
+            printed = now.replace(hour=hours, minute=minutes, second=seconds,
+                                  microsecond=millis * 1000)
+            # Allow for a run that straddles midnight there.
+            difference = min(abs(printed - now), abs(printed - now + timedelta(days=1)),
+                             abs(printed - now - timedelta(days=1)))
+            self.assertLess(difference, timedelta(seconds=5), stamp.group(0))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,72 @@
+"""Start-up: OpenVR errors end the program with one line and status 1, sending nothing."""
+
+import shutil
+import signal
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+from harness import E2ETest
+
+
+class StartupErrors(E2ETest):
+    def assertOpenVrError(self, run, symbol):
+        self.assertEqual(run.returncode, 1, run.stderr)
+        self.assertEqual(run.lines, [f"OpenVR Error: {symbol}"])
+        self.assertEqual(run.masks, [], "a datagram was sent")
+
+    def test_no_path_registry(self):
+        run = self.session(registry=False).run()
+        self.assertOpenVrError(run, "VRInitError_Init_PathRegistryNotFound")
+        self.assertEqual(run.trace, [])
+
+    def test_runtime_folder_without_client_library(self):
+        empty = Path(tempfile.mkdtemp(prefix="trackwatch-empty-runtime-"))
+        self.addCleanup(shutil.rmtree, empty)
+        (empty / "bin" / "linux64").mkdir(parents=True)
+        run = self.session(runtime=empty).run()
+        self.assertOpenVrError(run, "VRInitError_Init_VRClientDLLNotFound")
+
+    def test_runtime_reports_an_init_error(self):
+        for code, symbol in [(121, "VRInitError_Init_NoServerForBackgroundApp"),
+                             (108, "VRInitError_Init_HmdNotFound")]:
+            with self.subTest(code=code):
+                with self.session(f"init_error {code}\n") as session:
+                    run = session.run()
+                self.assertOpenVrError(run, symbol)
+                # A background application: type 3, no start-up info.
+                self.assertEqual(run.trace[0].name, "Init")
+                self.assertEqual(run.trace[0].args, ["3", "null"])
+
+    def test_missing_interface_version(self):
+        run = self.session("offer IVRSystem_019 IVRSystem_021\n").run()
+        self.assertOpenVrError(run, "VRInitError_Init_InterfaceNotFound")
+        names = [c.name for c in run.trace]
+        self.assertEqual(names, ["Init", "IsInterfaceVersionValid", "Cleanup"])
+        self.assertEqual(run.trace[1].args, ["IVRSystem_022"])
+
+    def test_connection_without_system_interface(self):
+        # The runtime accepts the connection but hands out no interface: treated like a missing
+        # interface version, with the connection closed again.
+        run = self.session("null_interface\n").run()
+        self.assertOpenVrError(run, "VRInitError_Init_InterfaceNotFound")
+        self.assertEqual(run.trace[-1].name, "Cleanup")
+        self.assertNotIn("GetDeviceToAbsoluteTrackingPose", [c.name for c in run.trace])
+
+    def test_interrupt_during_start_up_takes_the_default_action(self):
+        session = self.session("init_stall 1500\n")
+        session.start()
+        deadline = time.monotonic() + 5
+        while not any(c.name == "Init" for c in session.read_trace()):
+            self.assertLess(time.monotonic(), deadline, "Init never arrived")
+            time.sleep(0.01)
+        session.interrupt()
+        run = session.finish()
+        self.assertEqual(run.returncode, -signal.SIGINT)
+        self.assertEqual(run.stdout, "")
+        self.assertEqual(run.masks, [])
+
+
+if __name__ == "__main__":
+    unittest.main()
