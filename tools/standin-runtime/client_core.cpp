@@ -53,6 +53,8 @@ class ClientCore : public vr::IVRClientCore {
 public:
     standin::System system;
 
+    ~ClientCore() { writeFrameCount(); }
+
     vr::EVRInitError Init(vr::EVRApplicationType eApplicationType, const char* pStartupInfo) override
     {
         keepLoaded();
@@ -76,6 +78,7 @@ public:
         system.arrive("Cleanup", -1, "%s", "");
         system.cleanedUp = true;
         system.trace.flush();
+        writeFrameCount();
     }
 
     vr::EVRInitError IsInterfaceVersionValid(const char* pchInterfaceVersion) override
@@ -117,6 +120,17 @@ public:
     }
 
 private:
+    /// For benchmarks and soaks that need the number of cycles without the cost of a trace.
+    void writeFrameCount() const
+    {
+        const char* path = std::getenv("STANDIN_FRAMES");
+        std::FILE* file = path ? std::fopen(path, "w") : nullptr;
+        if (file == nullptr)
+            return;
+        std::fprintf(file, "%llu\n", static_cast<unsigned long long>(system.frame));
+        std::fclose(file);
+    }
+
     /// Stays mapped after VR_Shutdown unloads us, so a call that arrives after Cleanup() is
     /// recorded in the trace instead of crashing into unmapped code. On Linux the link option
     /// -z nodelete does this.

@@ -112,12 +112,15 @@ const char* initErrorSymbol(vr::EVRInitError error)
 
 void System::arrive(const char* call, long deviceIndex, const char* format, ...)
 {
-    char arguments[256];
-    va_list list;
-    va_start(list, format);
-    std::vsnprintf(arguments, sizeof arguments, format, list);
-    va_end(list);
-    trace.record(frame, cleanedUp, "%s%s%s", call, arguments[0] ? " " : "", arguments);
+    // Untraced, a call costs next to nothing, so benchmarks measure the program, not us.
+    if (trace.isOpen()) {
+        char arguments[256];
+        va_list list;
+        va_start(list, format);
+        std::vsnprintf(arguments, sizeof arguments, format, list);
+        va_end(list);
+        trace.record(frame, cleanedUp, "%s%s%s", call, arguments[0] ? " " : "", arguments);
+    }
 
     for (const SignalAction& action : scenario.signals) {
         if (action.frame == frame && action.call == call &&

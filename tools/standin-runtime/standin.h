@@ -21,6 +21,7 @@ public:
     void record(std::uint64_t frame, bool afterCleanup, const char* format, ...)
         __attribute__((format(printf, 4, 5)));
     void flush();
+    bool isOpen() const { return file_ != nullptr; }
 
 private:
     std::FILE* file_ = nullptr;
