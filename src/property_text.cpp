@@ -4,7 +4,8 @@
 
 std::size_t terminatedLength(const char* buffer, std::size_t size)
 {
-    const void* nul = std::memchr(buffer, '\0', size);
+    // memchr of an empty range is still undefined when that range's pointer is null.
+    const void* nul = size > 0 ? std::memchr(buffer, '\0', size) : nullptr;
     return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - buffer) : size;
 }
 

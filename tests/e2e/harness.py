@@ -160,9 +160,10 @@ class Session:
         self.receiver = Receiver()
         self.process = None
 
-    def start(self, *args):
+    def start(self, *args, wrapper=()):
+        """Starts the program with `args`, under `wrapper` (e.g. a strace command) if given."""
         self.process = subprocess.Popen(
-            [str(BINARY), *map(str, args)], env=self.env, cwd=self.dir,
+            [*map(str, wrapper), str(BINARY), *map(str, args)], env=self.env, cwd=self.dir,
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         return self.process
 
@@ -212,6 +213,28 @@ class Session:
         self.close()
 
 
+_checks = unittest.TestCase()
+
+
+def assert_clean_shutdown(run, signum=2, traced=True, checks=_checks):
+    """The invariants of an interrupt: one notice, the zero datagram last, status 0, and (from
+    the trace, when the run kept one) no runtime call after Cleanup()."""
+    checks.assertEqual(run.returncode, 0, run.stderr)
+    notices = [l for l in run.lines if l.startswith("Interrupt signal")]
+    checks.assertEqual(notices, [f"Interrupt signal ({signum}) received."], run.stdout)
+    checks.assertEqual(run.lines[-1], notices[0])
+    checks.assertTrue(run.masks, "no datagram at all")
+    checks.assertEqual(run.masks[-1], 0, run.masks)
+    if not traced:
+        return
+    calls = [c for c in run.trace if c.is_call]
+    cleanups = [i for i, c in enumerate(calls) if c.name == "Cleanup"]
+    checks.assertEqual(len(cleanups), 1, calls[-5:])
+    checks.assertEqual(cleanups[0], len(calls) - 1,
+                       f"calls after Cleanup: {calls[cleanups[0] + 1:]}")
+    checks.assertFalse([c for c in run.trace if c.after_cleanup])
+
+
 class E2ETest(unittest.TestCase):
     """Gives each test a `session(...)` that is cleaned up afterwards."""
 
@@ -221,20 +244,7 @@ class E2ETest(unittest.TestCase):
         return session
 
     def assertCleanShutdown(self, run, signum=2):
-        """The invariants of an interrupt: one notice, the zero datagram last, status 0, and no
-        runtime call after Cleanup()."""
-        self.assertEqual(run.returncode, 0, run.stderr)
-        notices = [l for l in run.lines if l.startswith("Interrupt signal")]
-        self.assertEqual(notices, [f"Interrupt signal ({signum}) received."], run.stdout)
-        self.assertEqual(run.lines[-1], notices[0])
-        self.assertTrue(run.masks, "no datagram at all")
-        self.assertEqual(run.masks[-1], 0, run.masks)
-        calls = [c for c in run.trace if c.is_call]
-        cleanups = [i for i, c in enumerate(calls) if c.name == "Cleanup"]
-        self.assertEqual(len(cleanups), 1, calls[-5:])
-        self.assertEqual(cleanups[0], len(calls) - 1,
-                         f"calls after Cleanup: {calls[cleanups[0] + 1:]}")
-        self.assertFalse([c for c in run.trace if c.after_cleanup])
+        assert_clean_shutdown(run, signum, checks=self)
 
 
 def expected_cycle_calls(devices, frame):

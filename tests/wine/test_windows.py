@@ -1,0 +1,151 @@
+"""The Windows build under wine: the end-to-end tests of tests/e2e that apply to Windows, run
+against trackwatch.exe, and the behaviour that is Windows' own (Winsock, console signals, the
+package)."""
+
+import random
+import re
+import subprocess
+import time
+import unittest
+import zipfile
+
+import wine_harness
+from wine_harness import BUILD, SIGNALS_TEST, WineTest, not_on_windows, setUpModule, tearDownModule  # noqa: F401
+
+import test_cycle
+import test_interrupt
+import test_log
+import test_startup
+
+BODY = test_interrupt.BODY
+PACKAGE = BUILD / "package" / "trackwatch-windows-x64"
+PACKAGE_ZIP = BUILD / "package" / "trackwatch-windows-x64.zip"
+
+
+# The shared end-to-end tests, unchanged, with the program run by wine. Tests of what Windows
+# lacks (SIGTERM from outside, file descriptors and rlimits, a POSIX TZ) are left out by name.
+
+class StartupErrors(WineTest, test_startup.StartupErrors):
+    test_interrupt_during_start_up_takes_the_default_action = not_on_windows(
+        "a Ctrl+C before the handler is installed ends the process with the console's own "
+        "status, not a signal")(lambda self: None)
+
+
+class Cycle(WineTest, test_cycle.Cycle):
+    test_socket_failure_is_reported_and_recovered = not_on_windows(
+        "runs out of POSIX file descriptors with prlimit")(lambda self: None)
+
+
+class TransitionLog(WineTest, test_log.TransitionLog):
+    test_local_time_in_a_zone_with_an_odd_offset = not_on_windows(
+        "the C runtime reads no IANA zone name from TZ")(lambda self: None)
+
+
+class Interrupt(WineTest, test_interrupt.Interrupt):
+    test_sigterm = not_on_windows("no SIGTERM reaches a Windows console program")(lambda self: None)
+    test_a_second_interrupt_during_the_shutdown_is_ignored = not_on_windows(
+        "raises SIGTERM, whose default action on Windows ends the process; "
+        "see WindowsInterrupt")(lambda self: None)
+    test_random_moments = not_on_windows(
+        "sends SIGTERM; see WindowsInterrupt")(lambda self: None)
+
+
+class WindowsInterrupt(WineTest):
+    """Ctrl+C and Ctrl+Break as Windows delivers them."""
+
+    def test_break_raised_inside_runtime_calls(self):
+        # SIGBREAK (21) takes the same path as SIGINT; raised inside a call on the main thread.
+        for call, index in [("GetTrackedDeviceClass", " 3"),
+                            ("GetControllerRoleForTrackedDeviceIndex", " 1"),
+                            ("IsTrackedDeviceConnected", " 63")]:
+            with self.subTest(call=call):
+                with self.session(BODY + f"raise 21 2 {call}{index}\n") as session:
+                    run = session.run()
+                self.assertCleanShutdown(run, signum=21)
+                raised = [i for i, c in enumerate(run.trace) if c.name == "raise"]
+                self.assertEqual(run.trace[raised[0] + 1].name, "Cleanup")
+                self.assertEqual(run.masks, [(1 << 1) | (1 << 2), 0])
+
+    def test_later_signals_during_the_shutdown_are_ignored(self):
+        # The C runtime resets a handler to the default before calling it; a second signal
+        # during VR_Shutdown must still find ours, or it ends the process with status 3 and no
+        # zero datagram.
+        for second in (2, 21):
+            with self.subTest(second=second):
+                with self.session(BODY + "raise 2 2 IsTrackedDeviceConnected 5\n"
+                                         f"raise {second} 2 Cleanup\n") as session:
+                    run = session.run()
+                self.assertCleanShutdown(run)
+                self.assertEqual(run.masks, [(1 << 1) | (1 << 2), 0])
+
+    def test_ctrl_c_at_random_moments(self):
+        # Ctrl+C from outside: the handler runs on the console's thread while the main thread
+        # is anywhere in a cycle, in a stalled property read, or asleep.
+        rng = random.Random(20261223)
+        stall = "device 5 class=3 type=vive_tracker_chest serial=C serial.stall=150\n"
+        for attempt in range(12):
+            with self.subTest(attempt=attempt):
+                with self.session(BODY + (stall if attempt % 2 else "")) as session:
+                    session.start()
+                    session.receiver.wait_for(1, timeout=20)
+                    time.sleep(rng.uniform(0, 0.45))
+                    session.interrupt()
+                    self.assertCleanShutdown(session.finish())
+
+    def test_console_signals_program(self):
+        # Ctrl+Break cannot be sent to a program under wine from outside, so this program
+        # installs the handlers, raises SIGBREAK from another thread during the longest sleep,
+        # and checks it is recorded as 21, wakes the sleep and leaves later signals harmless.
+        result = subprocess.run(["wine", str(SIGNALS_TEST)], env=wine_harness.PREFIX.env,
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                timeout=60)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(result.stdout.splitlines(), ["console signals: ok"])
+
+
+class Winsock(WineTest):
+    def test_every_cycle_sends_one_datagram_through_winsock(self):
+        session = self.session("device 1 class=3 type=vive_tracker_waist valid=0\n"
+                               "device 2 class=2 role=2 type=knuckles valid=1\n")
+        run = session.run(cycles=6)
+        self.assertCleanShutdown(run)
+        frames = max(c.frame for c in run.trace)
+        # A socket started, opened, closed and cleaned up per send: no failure, none missing.
+        self.assertEqual(run.stderr.count("Winsock:"), 0, run.stderr)
+        self.assertEqual(run.masks, [1 << 10] * frames + [0])
+
+
+class Package(WineTest):
+    """The folder users get: it must run as it is, with nothing from the build beside it."""
+
+    def test_contents(self):
+        names = sorted(p.name for p in PACKAGE.iterdir())
+        self.assertEqual(names, ["LICENSE-OpenVR.txt", "NOTICE.txt", "README.txt",
+                                 "openvr_api.dll", "trackwatch.exe"])
+        with zipfile.ZipFile(PACKAGE_ZIP) as archive:
+            self.assertEqual(sorted(n for n in archive.namelist() if not n.endswith("/")),
+                             [f"trackwatch-windows-x64/{n}" for n in names])
+        self.assertIn("Redistribution and use in source and binary forms",
+                      (PACKAGE / "LICENSE-OpenVR.txt").read_text())
+        # Only Windows' own DLLs and the OpenVR loader: no libstdc++, libgcc or winpthread.
+        dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", str(PACKAGE / "trackwatch.exe")],
+                              check=True, capture_output=True, text=True).stdout
+        imports = sorted(set(re.findall(r"DLL Name: (\S+)", dump)))
+        self.assertEqual(sorted(d.lower() for d in imports),
+                         ["kernel32.dll", "msvcrt.dll", "openvr_api.dll", "ws2_32.dll"])
+
+    def test_packaged_program_runs(self):
+        # From the package folder, against the stand-in runtime: start-up error, then a run.
+        exe = PACKAGE / "trackwatch.exe"
+        with self.session(registry=False, binary=exe) as session:
+            run = session.run()
+        self.assertEqual((run.returncode, run.lines),
+                         (1, ["OpenVR Error: VRInitError_Init_PathRegistryNotFound"]))
+        run = self.session(BODY, binary=exe).run(cycles=3)
+        self.assertCleanShutdown(run)
+        # Right hand and left foot always; the left hand in frame 2, the waist in frame 3.
+        self.assertEqual(run.masks[:3], [0b110, 0b111, 0b100_0000_0110])
+
+
+if __name__ == "__main__":
+    unittest.main()
