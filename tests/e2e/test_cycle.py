@@ -114,10 +114,9 @@ device 4 class=3 type=_waist type.pad=1024 type.mode=unterminated serial=D valid
         session = self.session("device 1 class=3 type=vive_tracker_waist valid=0")
         process = session.start()
         session.receiver.wait_for(2)
-        fds = [int(name) for name in os.listdir(f"/proc/{process.pid}/fd")]
-        limit = max(fds) + 1
-        # With every descriptor below the limit in use, the next socket() fails.
-        self.assertEqual(sorted(fds), list(range(limit)), "descriptors not contiguous")
+        fds = {int(name) for name in os.listdir(f"/proc/{process.pid}/fd")}
+        # A socket takes the lowest free descriptor; a limit there leaves it none.
+        limit = min(set(range(max(fds) + 2)) - fds)
         # Only the soft limit moves, so it can be raised again without privileges.
         soft = subprocess.run(["prlimit", f"--pid={process.pid}", "--nofile", "--raw",
                                "--noheadings", "--output=SOFT"], check=True,
