@@ -16,3 +16,7 @@ int interruptSignal();
 /// Waits at least `milliseconds` on a monotonic clock, returning early only once a signal has
 /// been recorded.
 void sleepUnlessInterrupted(std::uint32_t milliseconds);
+
+/// One wait of the platform's own of at most `timeoutMs` (0 to INT_MAX) that the handler's
+/// wake-up ends early, even when the signal came just before the wait began.
+void waitForWake(int timeoutMs);

@@ -6,8 +6,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <climits>
 #include <csignal>
 
 namespace {
@@ -57,20 +55,8 @@ int interruptSignal()
     return gInterruptSignal.load(std::memory_order_acquire);
 }
 
-void sleepUnlessInterrupted(std::uint32_t milliseconds)
+void waitForWake(int timeoutMs)
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-
     pollfd wake{gWakeRead, POLLIN, 0};
-    while (interruptSignal() == 0) {
-        const Clock::duration left = deadline - Clock::now();
-        if (left <= Clock::duration::zero())
-            return;
-        // Round up, so the wait never ends before the deadline; long waits go in pieces that
-        // fit poll's int timeout.
-        const auto leftMs = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-        const int timeoutMs = leftMs > INT_MAX ? INT_MAX : static_cast<int>(leftMs);
-        poll(&wake, 1, timeoutMs);
-    }
+    poll(&wake, 1, timeoutMs);
 }

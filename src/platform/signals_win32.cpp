@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <chrono>
 #include <csignal>
 
 namespace {
@@ -16,10 +15,6 @@ static_assert(std::atomic<int>::is_always_lock_free, "read and written from a si
 // Manual-reset: once the handler sets it, it stays set, so a wait that starts after the signal
 // still returns at once.
 HANDLE gWake = nullptr;
-
-// INFINITE (0xFFFFFFFF) is also a valid interval; a wait is never given that value, or the
-// longest interval would never end.
-constexpr DWORD kLongestWaitMs = 0x7FFFFFFF;
 
 } // namespace
 
@@ -51,22 +46,13 @@ int interruptSignal()
     return gInterruptSignal.load(std::memory_order_acquire);
 }
 
-void sleepUnlessInterrupted(std::uint32_t milliseconds)
+void waitForWake(int timeoutMs)
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-
-    while (interruptSignal() == 0) {
-        const Clock::duration left = deadline - Clock::now();
-        if (left <= Clock::duration::zero())
-            return;
-        // Round up, so the wait never ends before the deadline; a wait that returns early
-        // anyway (timer granularity) goes round again.
-        const auto leftMs = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-        const DWORD timeoutMs = leftMs > kLongestWaitMs ? kLongestWaitMs : static_cast<DWORD>(leftMs);
-        if (gWake != nullptr)
-            WaitForSingleObject(gWake, timeoutMs);
-        else
-            Sleep(timeoutMs);
-    }
+    // A timeout never reaches INFINITE (0xFFFFFFFF), which would make the longest interval
+    // endless.
+    const DWORD timeout = static_cast<DWORD>(timeoutMs);
+    if (gWake != nullptr)
+        WaitForSingleObject(gWake, timeout);
+    else
+        Sleep(timeout);
 }

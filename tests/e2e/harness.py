@@ -191,6 +191,14 @@ class Session:
             self.interrupt(signum)
         return self.finish(timeout)
 
+    def wait_for_trace(self, name, timeout=5.0):
+        """Waits until the runtime has recorded `name` (a call, or its own "stall" note)."""
+        deadline = time.monotonic() + timeout
+        while not any(c.name == name for c in self.read_trace()):
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the runtime never saw {name}")
+            time.sleep(0.01)
+
     def read_trace(self):
         if not self.trace_path.exists():
             return []

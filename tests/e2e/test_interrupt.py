@@ -60,10 +60,7 @@ class Interrupt(E2ETest):
         session = self.session(BODY + "device 3 class=3 type=vive_tracker_waist serial=W "
                                       "serial.stall=800 serial.stall_frame=2\n")
         session.start()
-        deadline = time.monotonic() + 5
-        while not any(c.name == "stall" for c in session.read_trace()):
-            self.assertLess(time.monotonic(), deadline, "the stall never began")
-            time.sleep(0.01)
+        session.wait_for_trace("stall")
         session.interrupt()
         run = session.finish()
         self.assertCleanShutdown(run)

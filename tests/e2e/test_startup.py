@@ -3,7 +3,6 @@
 import shutil
 import signal
 import tempfile
-import time
 import unittest
 from pathlib import Path
 
@@ -57,10 +56,7 @@ class StartupErrors(E2ETest):
     def test_interrupt_during_start_up_takes_the_default_action(self):
         session = self.session("init_stall 1500\n")
         session.start()
-        deadline = time.monotonic() + 5
-        while not any(c.name == "Init" for c in session.read_trace()):
-            self.assertLess(time.monotonic(), deadline, "Init never arrived")
-            time.sleep(0.01)
+        session.wait_for_trace("Init")
         session.interrupt()
         run = session.finish()
         self.assertEqual(run.returncode, -signal.SIGINT)
