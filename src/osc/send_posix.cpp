@@ -13,6 +13,7 @@ void sendLostMask(LostMask mask)
 {
     const int socketHandle = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (socketHandle < 0) {
+        // The same words as the Windows build, so one line means one thing on every platform.
         std::fputs("Winsock: Invalid socket.\n", stderr);
         std::fflush(stderr);
         return;
