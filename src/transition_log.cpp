@@ -84,13 +84,15 @@ void logTransition(vr::IVRSystem* system, vr::TrackedDeviceIndex_t deviceIndex, 
                    std::string_view controllerType, bool poseValid)
 {
     readPropertyText(system, deviceIndex, vr::Prop_SerialNumber_String, gSerialNumber);
-    const TimestampText timestamp = formatTimestamp(wallClockMilliseconds());
+    // The moment is taken for every device, but turned into local time only for a line: that
+    // conversion is most of a quiet cycle's work otherwise.
+    const std::int64_t now = wallClockMilliseconds();
 
     const Transition transition = noteTrackingState(gSlotStates, slot, poseValid);
     if (transition == Transition::None)
         return;
 
-    const std::size_t length = formatTransitionLine(gLine, timestamp, deviceIndex,
+    const std::size_t length = formatTransitionLine(gLine, formatTimestamp(now), deviceIndex,
                                                     controllerType, gSerialNumber.view(),
                                                     transition);
     std::fwrite(gLine, 1, length, stdout);
