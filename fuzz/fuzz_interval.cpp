@@ -1,0 +1,37 @@
+// Any bytes as the interval argument, NUL-terminated as a command line hands them over.
+
+#include "interval.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string argument(reinterpret_cast<const char*>(data), size);
+    const char* text = argument.c_str();
+    const std::int32_t value = convertIntervalArgument(text);
+
+    // In the C locale strtoll reads the same white space, sign and digits as atoi; past the int
+    // range the conversion saturates.
+    errno = 0;
+    const long long wide = std::strtoll(text, nullptr, 10);
+    const long long expected = wide > INT_MAX ? INT_MAX : wide < INT_MIN ? INT_MIN : wide;
+    if (value != expected)
+        std::abort();
+
+    const char* const argv[] = {"trackwatch", text, nullptr};
+    const std::uint32_t interval = pollIntervalFromArguments(2, argv);
+    const std::uint32_t asUnsigned = static_cast<std::uint32_t>(value);
+    if (interval != (asUnsigned > kMinPollIntervalMs ? asUnsigned : kMinPollIntervalMs))
+        std::abort();
+    // A missing argument and further ones change nothing they should not.
+    if (pollIntervalFromArguments(1, argv) != kMinPollIntervalMs)
+        std::abort();
+    const char* const more[] = {"trackwatch", text, "5000", nullptr};
+    if (pollIntervalFromArguments(3, more) != interval)
+        std::abort();
+    return 0;
+}
