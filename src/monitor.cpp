@@ -18,7 +18,7 @@ namespace {
 vr::TrackedDevicePose_t gPoses[vr::k_unMaxTrackedDeviceCount];
 PropertyText gControllerType;
 
-/// One snapshot, one pass over devices 1 to 63 (0 is the headset), one datagram.
+/// One snapshot and one pass over devices 1 to 63 (0 is the headset); returns the lost slots.
 LostMask scanDevices(vr::IVRSystem* system)
 {
     // Only IVRSystem calls that return no struct by value: on Windows the runtime is built with
