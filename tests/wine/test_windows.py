@@ -28,7 +28,7 @@ PACKAGE_ZIP = BUILD / "package" / "trackwatch-windows-x64.zip"
 class StartupErrors(WineTest, test_startup.StartupErrors):
     test_interrupt_during_start_up_takes_the_default_action = not_on_windows(
         "a Ctrl+C before the handler is installed ends the process with the console's own "
-        "status, not a signal")(lambda self: None)
+        "status, not a signal; see WindowsInterrupt")(lambda self: None)
 
 
 class Cycle(WineTest, test_cycle.Cycle):
@@ -91,6 +91,19 @@ class WindowsInterrupt(WineTest):
                     time.sleep(rng.uniform(0, 0.45))
                     session.interrupt()
                     self.assertCleanShutdown(session.finish())
+
+    def test_ctrl_c_during_start_up_takes_the_default_action(self):
+        # Before the handler is installed a Ctrl+C ends the process the console's way: no
+        # notice, nothing sent, no further runtime call. (Its status is the console's own:
+        # STATUS_CONTROL_C_EXIT on Windows, 0 under wine, so it is not compared.)
+        session = self.session("init_stall 3000\n")
+        session.start()
+        session.wait_for_trace("Init", timeout=20)
+        session.interrupt()
+        run = session.finish(timeout=20)
+        self.assertEqual(run.stdout, "")
+        self.assertEqual(run.masks, [])
+        self.assertEqual([c.name for c in run.trace], ["Init"])
 
     def test_console_signals_program(self):
         # Ctrl+Break cannot be sent to a program under wine from outside, so this program
