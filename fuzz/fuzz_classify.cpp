@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const BodySlot slot = slotForTrackerType(text);
 
     // Every text lands in one of the twelve slots the mask and the log know.
-    if (slot >= kBodySlotCount || *bodySlotName(slot) == '\0')
+    if (slot >= kBodySlotCount)
         std::abort();
 
     // Only the last eleven characters decide: a longer text classifies like its ending, and

@@ -10,15 +10,6 @@ bool charFromEndIs(std::string_view text, std::size_t k, char expected)
 
 } // namespace
 
-const char* bodySlotName(BodySlot slot)
-{
-    static const char* const kNames[kBodySlotCount] = {
-        "LeftHand",     "RightHand",     "LeftFoot",  "RightFoot", "LeftShoulder", "RightShoulder",
-        "LeftElbow",    "RightElbow",    "LeftKnee",  "RightKnee", "Waist",        "Chest",
-    };
-    return slot < kBodySlotCount ? kNames[slot] : "";
-}
-
 BodySlot slotForControllerRole(vr::ETrackedControllerRole role)
 {
     return role == vr::TrackedControllerRole_RightHand ? RightHand : LeftHand;

@@ -26,9 +26,6 @@ enum : BodySlot {
 /// Number of slots classification produces (0 to 11).
 constexpr BodySlot kBodySlotCount = 12;
 
-/// Name of a produced slot, as shown to people ("LeftHand"); "" for any other number.
-const char* bodySlotName(BodySlot slot);
-
 /// Slot of a hand controller: right hand for the right-hand role, left hand for every other.
 BodySlot slotForControllerRole(vr::ETrackedControllerRole role);
 

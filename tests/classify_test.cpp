@@ -120,12 +120,4 @@ TEST(Classify, ControllersAskTheRuntimeAndIgnoreTheirTypeText)
               Chest);
 }
 
-TEST(Classify, SlotNames)
-{
-    EXPECT_STREQ(bodySlotName(LeftHand), "LeftHand");
-    EXPECT_STREQ(bodySlotName(RightKnee), "RightKnee");
-    EXPECT_STREQ(bodySlotName(Chest), "Chest");
-    EXPECT_STREQ(bodySlotName(12), "");
-}
-
 } // namespace
