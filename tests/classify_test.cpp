@@ -89,7 +89,7 @@ TEST(Classify, ControllerRoles)
         {vr::TrackedControllerRole_OptOut, LeftHand},
         {vr::TrackedControllerRole_Treadmill, LeftHand},
         {vr::TrackedControllerRole_Stylus, LeftHand},
-        {static_cast<vr::ETrackedControllerRole>(9), LeftHand}, // a role newer than this SDK
+        {static_cast<vr::ETrackedControllerRole>(6), LeftHand}, // a role newer than this SDK
     };
     for (const auto& row : rows)
         EXPECT_EQ(slotForControllerRole(row.role), row.expected) << "role " << row.role;
