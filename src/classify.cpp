@@ -10,6 +10,15 @@ bool charFromEndIs(std::string_view text, std::size_t k, char expected)
 
 } // namespace
 
+std::string_view bodySlotName(BodySlot slot)
+{
+    static constexpr std::string_view kNames[kBodySlotCount] = {
+        "LeftHand",  "RightHand",  "LeftFoot", "RightFoot", "LeftShoulder", "RightShoulder",
+        "LeftElbow", "RightElbow", "LeftKnee", "RightKnee", "Waist",        "Chest",
+    };
+    return slot < kBodySlotCount ? kNames[slot] : std::string_view{};
+}
+
 BodySlot slotForControllerRole(vr::ETrackedControllerRole role)
 {
     return role == vr::TrackedControllerRole_RightHand ? RightHand : LeftHand;

@@ -26,6 +26,10 @@ enum : BodySlot {
 /// Number of slots classification produces (0 to 11).
 constexpr BodySlot kBodySlotCount = 12;
 
+/// The slot's name as the README's table and the avatar parameters spell it ("LeftFoot"); ""
+/// for a number classification never produces.
+std::string_view bodySlotName(BodySlot slot);
+
 /// Slot of a hand controller: right hand for the right-hand role, left hand for every other.
 BodySlot slotForControllerRole(vr::ETrackedControllerRole role);
 

@@ -43,7 +43,12 @@ std::int32_t convertIntervalArgument(const char* text)
 
 std::uint32_t pollIntervalFromArguments(int argc, const char* const* argv)
 {
-    const std::int32_t value = argc > 1 ? convertIntervalArgument(argv[1]) : 0;
+    return pollIntervalFromArgument(argc > 1 ? argv[1] : nullptr);
+}
+
+std::uint32_t pollIntervalFromArgument(const char* argument)
+{
+    const std::int32_t value = argument ? convertIntervalArgument(argument) : 0;
     // A negative number becomes its unsigned 32-bit value, so -1 is 4294967295 ms.
     const std::uint32_t interval = static_cast<std::uint32_t>(value);
     return interval > kMinPollIntervalMs ? interval : kMinPollIntervalMs;

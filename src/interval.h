@@ -10,6 +10,10 @@ constexpr std::uint32_t kMinPollIntervalMs = 200;
 /// as the Windows C runtime's atoi does, instead of being undefined.
 std::int32_t convertIntervalArgument(const char* text);
 
+/// The poll interval for an interval argument (nullptr when there is none): its value taken as
+/// unsigned 32-bit, or kMinPollIntervalMs when that is not greater.
+std::uint32_t pollIntervalFromArgument(const char* argument);
+
 /// The poll interval for a command line: the first argument's value taken as unsigned 32-bit,
 /// or kMinPollIntervalMs when that is not greater. Further arguments are ignored.
 std::uint32_t pollIntervalFromArguments(int argc, const char* const* argv);

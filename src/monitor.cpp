@@ -1,15 +1,20 @@
 #include "monitor.h"
 
 #include "classify.h"
-#include "interrupt.h"
 #include "interval.h"
+#include "options.h"
 #include "osc/send_lost_mask.h"
 #include "platform/signals.h"
 #include "property_text.h"
+#include "session_record.h"
+#include "shutdown.h"
+#include "sleep.h"
 #include "transition_log.h"
+#include "version.h"
 
 #include <openvr.h>
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -18,47 +23,101 @@ namespace {
 vr::TrackedDevicePose_t gPoses[vr::k_unMaxTrackedDeviceCount];
 PropertyText gControllerType;
 
+/// With --exit-with-runtime the runtime's events are looked at this often during a sleep, so
+/// its quit is noticed within about a second whatever the interval.
+constexpr std::uint32_t kEventCheckMs = 1000;
+
 /// One snapshot and one pass over devices 1 to 63 (0 is the headset); returns the lost slots.
 LostMask scanDevices(vr::IVRSystem* system)
 {
     // Only IVRSystem calls that return no struct by value: on Windows the runtime is built with
     // MSVC, which passes a member function's hidden result pointer in another register than
-    // mingw's g++ does, so such a call would swap `this` and the result. The five the program
-    // makes (here, in classify.cpp and in property_text.cpp) return void, an enum, a bool or an
-    // integer, which both compilers return in a register.
-    stopIfInterrupted();
+    // mingw's g++ does, so such a call would swap `this` and the result. The ones the program
+    // makes (here, in classify.cpp, in property_text.cpp and in the event drain) return void,
+    // an enum, a bool or an integer, which both compilers return in a register.
+    stopIfEnding();
     system->GetDeviceToAbsoluteTrackingPose(vr::TrackingUniverseStanding, 0.0f, gPoses,
                                             vr::k_unMaxTrackedDeviceCount);
     LostMask lost = 0;
     for (vr::TrackedDeviceIndex_t index = 1; index < vr::k_unMaxTrackedDeviceCount; ++index) {
-        stopIfInterrupted();
+        stopIfEnding();
         const vr::ETrackedDeviceClass deviceClass = system->GetTrackedDeviceClass(index);
-        stopIfInterrupted();
+        stopIfEnding();
         readPropertyText(system, index, vr::Prop_ControllerType_String, gControllerType);
-        stopIfInterrupted();
-        if (!system->IsTrackedDeviceConnected(index))
+        stopIfEnding();
+        if (!system->IsTrackedDeviceConnected(index) ||
+            (deviceClass != vr::TrackedDeviceClass_Controller &&
+             deviceClass != vr::TrackedDeviceClass_GenericTracker)) {
+            recordDeviceAbsent(index);
             continue;
-        if (deviceClass != vr::TrackedDeviceClass_Controller &&
-            deviceClass != vr::TrackedDeviceClass_GenericTracker)
-            continue;
+        }
 
-        stopIfInterrupted();
+        stopIfEnding();
         const BodySlot slot = classifyDevice(system, deviceClass, index, gControllerType.view());
         const bool poseValid = gPoses[index].bPoseIsValid;
         if (!poseValid)
             lost |= LostMask{1} << slot;
 
-        stopIfInterrupted();
-        logTransition(system, index, slot, gControllerType.view(), poseValid);
+        stopIfEnding();
+        const std::string_view serialNumber =
+            logTransition(system, index, slot, gControllerType.view(), poseValid);
+        recordDeviceSeen(index, slot, gControllerType.view(), serialNumber, poseValid);
     }
     return lost;
+}
+
+/// Takes every event the runtime has queued; ends the program on its quit.
+void drainRuntimeEvents(vr::IVRSystem* system)
+{
+    vr::VREvent_t event;
+    for (;;) {
+        stopIfEnding();
+        if (!system->PollNextEvent(&event, sizeof event))
+            return;
+        if (event.eventType == vr::VREvent_Quit)
+            endAfterRuntimeQuit(system);
+    }
+}
+
+/// The interval's sleep, in pieces that each end with a look at the runtime's events.
+void sleepWatchingRuntime(vr::IVRSystem* system, std::uint32_t intervalMs)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(intervalMs);
+    for (;;) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return;
+        sleepUnlessEnding(left < kEventCheckMs ? static_cast<std::uint32_t>(left) : kEventCheckMs);
+        if (Clock::now() >= deadline)
+            return;
+        drainRuntimeEvents(system);
+    }
 }
 
 } // namespace
 
 int runMonitor(int argc, const char* const* argv)
 {
-    const std::uint32_t intervalMs = pollIntervalFromArguments(argc, argv);
+    keepRunningWhenOutputCloses();
+    const Options options = parseCommandLine(argc, argv);
+    if (options.showHelp) {
+        printUsage(stdout);
+        return 0;
+    }
+    if (options.showVersion) {
+        std::printf("trackwatch %s\n", kTrackwatchVersion);
+        return 0;
+    }
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "trackwatch: %s\n", options.error.c_str());
+        printUsage(stderr);
+        return 2;
+    }
+    // A record that cannot be written is found out before the runtime is touched.
+    if (options.record && !openSessionRecord(options.recordPath))
+        return 1;
 
     vr::EVRInitError error = vr::VRInitError_None;
     vr::IVRSystem* system = vr::VR_Init(&error, vr::VRApplication_Background);
@@ -69,17 +128,29 @@ int runMonitor(int argc, const char* const* argv)
         error = vr::VRInitError_Init_InterfaceNotFound;
     }
     if (error != vr::VRInitError_None) {
+        abandonSessionRecord();
         std::printf("OpenVR Error: %s\n", vr::VR_GetVRInitErrorAsSymbol(error));
         std::fflush(stdout);
         return 1;
     }
 
-    installInterruptHandlers();
+    prepareEnding(options.slotParams);
+    startSessionRecord(options.intervalMs);
+    installEndTriggers();
 
     for (;;) {
         const LostMask lost = scanDevices(system);
-        stopIfInterrupted();
+        stopIfEnding();
         sendLostMask(lost);
-        sleepUnlessInterrupted(intervalMs);
+        if (options.slotParams) {
+            stopIfEnding();
+            sendSlotParams(lost);
+        }
+        if (options.exitWithRuntime) {
+            drainRuntimeEvents(system);
+            sleepWatchingRuntime(system, options.intervalMs);
+        } else {
+            sleepUnlessEnding(options.intervalMs);
+        }
     }
 }

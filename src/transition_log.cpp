@@ -80,7 +80,7 @@ std::size_t formatTransitionLine(char* line, const TimestampText& timestamp,
     return static_cast<std::size_t>(out - line);
 }
 
-void logTransition(vr::IVRSystem* system, vr::TrackedDeviceIndex_t deviceIndex, BodySlot slot,
+std::string_view logTransition(vr::IVRSystem* system, vr::TrackedDeviceIndex_t deviceIndex, BodySlot slot,
                    std::string_view controllerType, bool poseValid)
 {
     readPropertyText(system, deviceIndex, vr::Prop_SerialNumber_String, gSerialNumber);
@@ -90,11 +90,12 @@ void logTransition(vr::IVRSystem* system, vr::TrackedDeviceIndex_t deviceIndex, 
 
     const Transition transition = noteTrackingState(gSlotStates, slot, poseValid);
     if (transition == Transition::None)
-        return;
+        return gSerialNumber.view();
 
     const std::size_t length = formatTransitionLine(gLine, formatTimestamp(now), deviceIndex,
                                                     controllerType, gSerialNumber.view(),
                                                     transition);
     std::fwrite(gLine, 1, length, stdout);
     std::fflush(stdout);
+    return gSerialNumber.view();
 }

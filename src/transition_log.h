@@ -36,6 +36,7 @@ std::size_t formatTransitionLine(char* line, const TimestampText& timestamp,
                                  Transition transition);
 
 /// Reads the device's serial number and the time, and writes a line to standard output when
-/// the device's pose validity differs from its slot's state.
-void logTransition(vr::IVRSystem* system, vr::TrackedDeviceIndex_t deviceIndex, BodySlot slot,
+/// the device's pose validity differs from its slot's state. Returns the serial number it read,
+/// valid until the next call.
+std::string_view logTransition(vr::IVRSystem* system, vr::TrackedDeviceIndex_t deviceIndex, BodySlot slot,
                    std::string_view controllerType, bool poseValid);

@@ -1,4 +1,5 @@
 #include "osc/send_lost_mask.h"
+#include "osc/slot_params_datagram.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -39,5 +40,98 @@ void sendLostMask(LostMask mask)
            static_cast<int>(datagram.size()), 0,
            reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
     closesocket(socketHandle);
+    WSACleanup();
+}
+
+namespace {
+
+// The slot parameters' socket is kept for the run, and Windows Sockets started for as long as
+// it is open.
+SlotParamDatagrams gSlotParamDatagrams;
+bool gSlotParamsBuilt = false;
+SOCKET gSlotParamSocket = INVALID_SOCKET;
+
+// What an end from another thread sends, ready before any handler is installed.
+LostMaskDatagram gZeroDatagram;
+SlotParamDatagrams gFalseSlotParams;
+
+sockaddr_in destination()
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(kDestinationPort);
+    inet_pton(AF_INET, kDestinationAddress, &address.sin_addr);
+    return address;
+}
+
+void closeSlotParamSocket()
+{
+    closesocket(gSlotParamSocket);
+    gSlotParamSocket = INVALID_SOCKET;
+    WSACleanup();
+}
+
+} // namespace
+
+void sendSlotParams(LostMask mask)
+{
+    if (!gSlotParamsBuilt) {
+        buildSlotParamDatagrams(gSlotParamDatagrams);
+        gSlotParamsBuilt = true;
+    }
+    if (gSlotParamSocket == INVALID_SOCKET) {
+        WSADATA winsock;
+        if (WSAStartup(MAKEWORD(2, 2), &winsock) != 0) {
+            std::fputs("Winsock: Startup error.\n", stderr);
+            std::fflush(stderr);
+            return;
+        }
+        gSlotParamSocket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        if (gSlotParamSocket == INVALID_SOCKET) {
+            std::fputs("Winsock: Invalid socket.\n", stderr);
+            std::fflush(stderr);
+            WSACleanup();
+            return;
+        }
+    }
+
+    setSlotParamValues(mask, gSlotParamDatagrams);
+    const sockaddr_in address = destination();
+    for (const SlotParamDatagram& datagram : gSlotParamDatagrams) {
+        // A socket that failed once is not trusted again; the rest of this cycle's values are
+        // dropped and the next cycle sends fresh ones on a new socket.
+        if (sendto(gSlotParamSocket, reinterpret_cast<const char*>(datagram.bytes.data()),
+                   static_cast<int>(datagram.size), 0,
+                   reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR) {
+            closeSlotParamSocket();
+            return;
+        }
+    }
+}
+
+void prepareEndDatagrams()
+{
+    encodeLostMask(0, gZeroDatagram);
+    buildSlotParamDatagrams(gFalseSlotParams);
+}
+
+void sendEndDatagramsAtOnce(bool slotParams)
+{
+    WSADATA winsock;
+    if (WSAStartup(MAKEWORD(2, 2), &winsock) != 0)
+        return;
+    const SOCKET socketHandle = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (socketHandle != INVALID_SOCKET) {
+        const sockaddr_in address = destination();
+        const auto* to = reinterpret_cast<const sockaddr*>(&address);
+        sendto(socketHandle, reinterpret_cast<const char*>(gZeroDatagram.data()),
+               static_cast<int>(gZeroDatagram.size()), 0, to, sizeof address);
+        if (slotParams) {
+            for (const SlotParamDatagram& datagram : gFalseSlotParams)
+                sendto(socketHandle, reinterpret_cast<const char*>(datagram.bytes.data()),
+                       static_cast<int>(datagram.size), 0, to, sizeof address);
+        }
+        closesocket(socketHandle);
+    }
     WSACleanup();
 }

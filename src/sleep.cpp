@@ -1,14 +1,17 @@
+#include "sleep.h"
+
 #include "platform/signals.h"
+#include "shutdown.h"
 
 #include <chrono>
 #include <climits>
 
-void sleepUnlessInterrupted(std::uint32_t milliseconds)
+void sleepUnlessEnding(std::uint32_t milliseconds)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
 
-    while (interruptSignal() == 0) {
+    while (!endRequested()) {
         const Clock::duration left = deadline - Clock::now();
         if (left <= Clock::duration::zero())
             return;

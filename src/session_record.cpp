@@ -1,0 +1,292 @@
+#include "session_record.h"
+
+#include "property_text.h"
+#include "version.h"
+
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+enum class DeviceState : char { Unseen, Tracking, Lost, Off };
+
+/// A fixed copy of a property text, so that keeping the last texts seen allocates nothing.
+struct TextCopy {
+    std::array<char, kPropertyBufferSize> bytes{};
+    std::size_t length = 0;
+
+    std::string_view view() const { return {bytes.data(), length}; }
+    void assign(std::string_view text)
+    {
+        const std::string_view kept = text.substr(0, bytes.size());
+        if (view() == kept)
+            return;
+        std::memcpy(bytes.data(), kept.data(), kept.size());
+        length = kept.size();
+    }
+};
+
+struct DeviceRecord {
+    DeviceState state = DeviceState::Unseen;
+    BodySlot slot = 0;
+    TextCopy type;
+    TextCopy serial;
+};
+
+struct Record {
+    std::FILE* file = nullptr;
+    std::string path;
+    bool created = false;
+    bool stopped = false;
+    std::chrono::steady_clock::time_point start;
+    std::array<DeviceRecord, vr::k_unMaxTrackedDeviceCount> devices;
+    // Big enough for any line, so each line leaves in the one write of its flush.
+    std::array<char, 64 * 1024> buffer{};
+};
+Record gRecord;
+
+using Json = nlohmann::ordered_json;
+
+std::int64_t wallClockMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t sinceStartMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now() - gRecord.start).count();
+}
+
+void splitMilliseconds(std::int64_t millisecondsSinceEpoch, std::time_t& seconds, int& milliseconds)
+{
+    // Floor division, so a moment before the epoch still gets its own second and 0-999 ms.
+    std::int64_t whole = millisecondsSinceEpoch / 1000;
+    std::int64_t rest = millisecondsSinceEpoch % 1000;
+    if (rest < 0) {
+        rest += 1000;
+        whole -= 1;
+    }
+    seconds = static_cast<std::time_t>(whole);
+    milliseconds = static_cast<int>(rest);
+}
+
+std::tm localTime(std::time_t seconds)
+{
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+#else
+    localtime_r(&seconds, &local);
+#endif
+    return local;
+}
+
+/// Seconds east of UTC in effect at `seconds`.
+long utcOffsetSeconds(std::time_t seconds, std::tm local)
+{
+#ifdef _WIN32
+    return static_cast<long>(_mkgmtime(&local) - seconds);
+#else
+    (void)seconds;
+    return local.tm_gmtoff;
+#endif
+}
+
+void stopRecording(const char* reason)
+{
+    std::fprintf(stderr, "trackwatch: recording stopped: %s: %s\n", gRecord.path.c_str(), reason);
+    std::fflush(stderr);
+    gRecord.stopped = true;
+}
+
+bool fileWasRemoved()
+{
+#ifdef _WIN32
+    return false; // an open file cannot be removed on Windows
+#else
+    struct stat status {};
+    return fstat(fileno(gRecord.file), &status) == 0 && status.st_nlink == 0;
+#endif
+}
+
+void writeLine(const Json& line)
+{
+    if (gRecord.file == nullptr || gRecord.stopped)
+        return;
+    // Texts from drivers are not always valid UTF-8; the record always is.
+    std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace);
+    text += '\n';
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), gRecord.file) != text.size() ||
+        std::fflush(gRecord.file) != 0) {
+        stopRecording(errno != 0 ? std::strerror(errno) : "write failed");
+        return;
+    }
+    if (fileWasRemoved())
+        stopRecording("the file was removed");
+}
+
+Json timedLine(const char* event)
+{
+    Json line;
+    line["event"] = event;
+    line["t_ms"] = sinceStartMilliseconds();
+    line["time"] = formatIsoLocalTime(wallClockMilliseconds()).data();
+    return line;
+}
+
+const char* stateName(DeviceState state)
+{
+    switch (state) {
+    case DeviceState::Tracking:
+        return "tracking";
+    case DeviceState::Lost:
+        return "lost";
+    default:
+        return "off";
+    }
+}
+
+void writeDeviceLine(vr::TrackedDeviceIndex_t index, const DeviceRecord& device)
+{
+    Json line = timedLine("device");
+    line["index"] = index;
+    line["slot"] = std::string(bodySlotName(device.slot));
+    line["type"] = std::string(device.type.view());
+    line["serial"] = std::string(device.serial.view());
+    line["state"] = stateName(device.state);
+    writeLine(line);
+}
+
+std::FILE* openForAppend(const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    return _wfopen(path.c_str(), L"ab");
+#else
+    return std::fopen(path.c_str(), "ab");
+#endif
+}
+
+} // namespace
+
+IsoTimeText formatIsoLocalTime(std::int64_t millisecondsSinceEpoch)
+{
+    std::time_t seconds;
+    int milliseconds;
+    splitMilliseconds(millisecondsSinceEpoch, seconds, milliseconds);
+    const std::tm local = localTime(seconds);
+    const long offset = utcOffsetSeconds(seconds, local);
+    const long offsetMinutes = (offset < 0 ? -offset : offset) / 60;
+
+    IsoTimeText text{};
+    const std::size_t length = std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%S", &local);
+    std::snprintf(text.data() + length, text.size() - length, ".%03d%c%02ld:%02ld", milliseconds,
+                  offset < 0 ? '-' : '+', offsetMinutes / 60, offsetMinutes % 60);
+    return text;
+}
+
+std::string formatFileStamp(std::int64_t millisecondsSinceEpoch)
+{
+    std::time_t seconds;
+    int milliseconds;
+    splitMilliseconds(millisecondsSinceEpoch, seconds, milliseconds);
+    const std::tm local = localTime(seconds);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+bool openSessionRecord(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path file = fs::path(path);
+    if (fs::is_directory(file, error)) {
+        const std::string stem = "trackwatch-" + formatFileStamp(wallClockMilliseconds());
+        file = fs::path(path) / (stem + ".jsonl");
+        for (int count = 2; fs::exists(file, error); ++count)
+            file = fs::path(path) / (stem + "-" + std::to_string(count) + ".jsonl");
+    }
+    gRecord.created = !fs::exists(file, error);
+    gRecord.path = file.string();
+
+    errno = 0;
+    gRecord.file = openForAppend(file);
+    if (gRecord.file == nullptr) {
+        std::fprintf(stderr, "trackwatch: cannot open the record %s: %s\n", gRecord.path.c_str(),
+                     errno != 0 ? std::strerror(errno) : "cannot be opened");
+        std::fflush(stderr);
+        return false;
+    }
+    std::setvbuf(gRecord.file, gRecord.buffer.data(), _IOFBF, gRecord.buffer.size());
+    return true;
+}
+
+void abandonSessionRecord()
+{
+    if (gRecord.file == nullptr)
+        return;
+    std::fclose(gRecord.file);
+    gRecord.file = nullptr;
+    std::error_code error;
+    if (gRecord.created)
+        std::filesystem::remove(std::filesystem::path(gRecord.path), error);
+}
+
+void startSessionRecord(std::uint32_t intervalMs)
+{
+    gRecord.start = std::chrono::steady_clock::now();
+    Json line;
+    line["event"] = "start";
+    line["version"] = kTrackwatchVersion;
+    line["time"] = formatIsoLocalTime(wallClockMilliseconds()).data();
+    line["interval_ms"] = intervalMs;
+    writeLine(line);
+}
+
+void recordDeviceSeen(vr::TrackedDeviceIndex_t index, BodySlot slot, std::string_view type,
+                      std::string_view serial, bool poseValid)
+{
+    if (gRecord.file == nullptr || gRecord.stopped || index >= gRecord.devices.size())
+        return;
+    DeviceRecord& device = gRecord.devices[index];
+    const DeviceState state = poseValid ? DeviceState::Tracking : DeviceState::Lost;
+    device.slot = slot;
+    device.type.assign(type);
+    device.serial.assign(serial);
+    if (device.state == state)
+        return;
+    device.state = state;
+    writeDeviceLine(index, device);
+}
+
+void recordDeviceAbsent(vr::TrackedDeviceIndex_t index)
+{
+    if (gRecord.file == nullptr || gRecord.stopped || index >= gRecord.devices.size())
+        return;
+    DeviceRecord& device = gRecord.devices[index];
+    if (device.state == DeviceState::Unseen || device.state == DeviceState::Off)
+        return;
+    device.state = DeviceState::Off;
+    writeDeviceLine(index, device);
+}
+
+void recordSessionEnd(EndCause cause)
+{
+    if (gRecord.file == nullptr || gRecord.stopped)
+        return;
+    Json line = timedLine("end");
+    line["how"] = endCauseName(cause);
+    writeLine(line);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "classify.h"
+#include "shutdown.h"
+
+#include <openvr.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The session record: JSON Lines, one object a line, each line written with one write and
+// flushed, so a crash loses at most the line being written. Nothing is written, and nothing
+// allocated, in a cycle where no device changed. Without --record every call here does nothing.
+
+/// Opens the record: `path` is the file (created, or appended to), or an existing folder that
+/// gets a new file named by the local time, trackwatch-YYYYMMDD-HHMMSS.jsonl (-2, -3, ... when
+/// taken). On failure writes one line on standard error naming the path and the reason.
+bool openSessionRecord(const std::string& path);
+
+/// Closes a record whose session never started (OpenVR could not be opened), removing the file
+/// if this run created it.
+void abandonSessionRecord();
+
+/// Writes the start line; the record's t_ms count from here.
+void startSessionRecord(std::uint32_t intervalMs);
+
+/// A connected controller or tracker as this cycle saw it; writes a line when its state
+/// (tracking or lost) differs from the last one recorded for its index.
+void recordDeviceSeen(vr::TrackedDeviceIndex_t index, BodySlot slot, std::string_view type,
+                      std::string_view serial, bool poseValid);
+
+/// An index this cycle skipped (not connected, or not a controller or tracker); writes an "off"
+/// line for a device that was seen before, with the texts last seen.
+void recordDeviceAbsent(vr::TrackedDeviceIndex_t index);
+
+/// Writes the end line.
+void recordSessionEnd(EndCause cause);
+
+/// "2026-12-22T19:04:05.123+01:00": local time with milliseconds (truncated) and UTC offset.
+using IsoTimeText = std::array<char, 32>;
+IsoTimeText formatIsoLocalTime(std::int64_t millisecondsSinceEpoch);
+
+/// "20261222-190405" for the record file's name.
+std::string formatFileStamp(std::int64_t millisecondsSinceEpoch);

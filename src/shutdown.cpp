@@ -1,0 +1,150 @@
+#include "shutdown.h"
+
+#include "osc/send_lost_mask.h"
+#include "platform/signals.h"
+#include "session_record.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+// The first trigger: a signal number, or one of these.
+constexpr int kNoTrigger = 0;
+constexpr int kSessionClosingTrigger = -1;
+constexpr int kRuntimeQuitTrigger = -2;
+
+enum Phase : int { Running, OrderlyEnd, ForcedEnd };
+
+std::atomic<int> gTrigger{kNoTrigger};
+std::atomic<int> gPhase{Running};
+static_assert(std::atomic<int>::is_always_lock_free, "read and written from a signal handler");
+
+bool gSlotParams = false;
+
+EndCause causeOf(int trigger)
+{
+    switch (trigger) {
+    case kSessionClosingTrigger:
+        return EndCause::ConsoleClosed;
+    case kRuntimeQuitTrigger:
+        return EndCause::RuntimeQuit;
+    default:
+        return trigger == kHangUpSignal ? EndCause::HangUp : EndCause::Interrupt;
+    }
+}
+
+/// The only thread that gets here is the one that moved the phase on; any other waits for the
+/// process to end under it.
+[[noreturn]] void waitForTheEnd()
+{
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+[[noreturn]] void endInOrder(int trigger)
+{
+    if (trigger > 0)
+        std::printf("Interrupt signal (%d) received.\n", trigger);
+    vr::VR_Shutdown();
+    sendLostMask(0);
+    if (gSlotParams)
+        sendSlotParams(0);
+    recordSessionEnd(causeOf(trigger));
+    announceEndSent();
+    std::exit(0);
+}
+
+[[noreturn]] void endAtOnce(int trigger)
+{
+    if (trigger > 0)
+        writeInterruptNoticeAtOnce(trigger);
+    sendEndDatagramsAtOnce(gSlotParams);
+    announceEndSent();
+    exitAtOnce(0);
+}
+
+bool beginPhase(Phase phase)
+{
+    int running = Running;
+    return gPhase.compare_exchange_strong(running, phase);
+}
+
+} // namespace
+
+const char* endCauseName(EndCause cause)
+{
+    switch (cause) {
+    case EndCause::Interrupt:
+        return "interrupt";
+    case EndCause::HangUp:
+        return "hang-up";
+    case EndCause::ConsoleClosed:
+        return "console-closed";
+    case EndCause::RuntimeQuit:
+        return "runtime-quit";
+    }
+    return "interrupt";
+}
+
+void prepareEnding(bool slotParams)
+{
+    gSlotParams = slotParams;
+    prepareEndDatagrams();
+}
+
+void noteEndSignal(int signalNumber)
+{
+    int none = kNoTrigger;
+    if (gTrigger.compare_exchange_strong(none, signalNumber)) {
+        wakeMainThread();
+        return;
+    }
+    if (beginPhase(ForcedEnd))
+        endAtOnce(gTrigger.load());
+}
+
+void noteSessionClosing()
+{
+    int none = kNoTrigger;
+    gTrigger.compare_exchange_strong(none, kSessionClosingTrigger);
+    wakeMainThread();
+}
+
+void forceEndUnlessUnderWay()
+{
+    if (beginPhase(ForcedEnd))
+        endAtOnce(gTrigger.load());
+}
+
+bool endRequested()
+{
+    return gTrigger.load(std::memory_order_acquire) != kNoTrigger;
+}
+
+void stopIfEnding()
+{
+    const int trigger = gTrigger.load(std::memory_order_acquire);
+    if (trigger == kNoTrigger)
+        return;
+    if (!beginPhase(OrderlyEnd))
+        waitForTheEnd();
+    endInOrder(trigger);
+}
+
+void endAfterRuntimeQuit(vr::IVRSystem* system)
+{
+    // The phase first: from here on a signal cannot start an end of its own.
+    if (!beginPhase(OrderlyEnd))
+        waitForTheEnd();
+    int trigger = kNoTrigger;
+    if (!gTrigger.compare_exchange_strong(trigger, kRuntimeQuitTrigger))
+        endInOrder(trigger); // the signal came first: its end, with its notice
+    std::fputs("OpenVR runtime is quitting.\n", stdout);
+    std::fflush(stdout);
+    system->AcknowledgeQuit_Exiting();
+    endInOrder(kRuntimeQuitTrigger);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <openvr.h>
+
+// Every way the program ends goes through here. The platform files only deliver the triggers
+// (signals, a closed console window, the end of the user's session); the runtime's quit event
+// comes from the cycle. The rules:
+//
+// - The first trigger wins. The main thread carries out the one orderly end at its next check:
+//   the notice (for a signal), VR_Shutdown, the zero datagram, the twelve false slot parameters
+//   when they are sent, the record's end line, exit status 0. No runtime call and no datagram
+//   of the cycle follows.
+// - A second signal while the main thread has not begun that end (a runtime call that never
+//   returns) ends the process at once from the handler: the notice, the datagrams, status 0.
+// - Any trigger once the orderly end is under way changes nothing.
+
+/// How a session ended, as the record names it.
+enum class EndCause { Interrupt, HangUp, ConsoleClosed, RuntimeQuit };
+
+/// "interrupt", "hang-up", "console-closed" or "runtime-quit".
+const char* endCauseName(EndCause cause);
+
+/// Builds what an end from a signal handler sends, before any handler is installed.
+void prepareEnding(bool slotParams);
+
+/// A signal arrived (SIGINT, SIGBREAK, SIGTERM, SIGHUP). Async-signal-safe.
+void noteEndSignal(int signalNumber);
+
+/// The console window is closing, or the user's session ends: an orderly end without a notice,
+/// no one being left to read it. Called on a thread of the platform's own.
+void noteSessionClosing();
+
+/// Ends the process at once from the calling thread unless an end is already under way (for a
+/// thread that waited in vain for the main thread to end). Returns only when one is.
+void forceEndUnlessUnderWay();
+
+/// True once any trigger has arrived.
+bool endRequested();
+
+/// Carries out the orderly end if a trigger has arrived. The cycle calls this before every
+/// runtime query and before every send.
+void stopIfEnding();
+
+/// The runtime sent its quit event: says so, acknowledges it and ends as an interrupt does,
+/// without the notice.
+[[noreturn]] void endAfterRuntimeQuit(vr::IVRSystem* system);
