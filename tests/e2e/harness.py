@@ -80,6 +80,10 @@ class Receiver:
         with self._lock:
             return [decode_mask(data) for _, data in self.datagrams]
 
+    def raw(self):
+        with self._lock:
+            return [data for _, data in self.datagrams]
+
     def times(self):
         with self._lock:
             return [t for t, _ in self.datagrams]
@@ -102,8 +106,8 @@ class TraceCall:
         self.name = words[1]
         self.args = words[2:]
         self.line = line
-        # The runtime's own notes ("raise 2", "stall 800") are not calls.
-        self.is_call = self.name not in ("raise", "stall")
+        # The runtime's own notes ("raise 2", "stall 800", "event 700") are not calls.
+        self.is_call = self.name not in ("raise", "stall", "event")
 
     def __repr__(self):
         return self.line
@@ -112,7 +116,8 @@ class TraceCall:
 class Run:
     """What one run of the program left behind."""
 
-    def __init__(self, returncode, stdout, stderr, masks, times, trace):
+    def __init__(self, returncode, stdout, stderr, masks, times, trace, datagrams=()):
+        self.datagrams = list(datagrams)
         self.returncode = returncode
         self.stdout = stdout
         self.stderr = stderr
@@ -159,6 +164,7 @@ class Session:
         self.env.update(extra_env or {})
         self.receiver = Receiver()
         self.process = None
+        self.mixed_datagrams = False
 
     def start(self, *args, wrapper=()):
         """Starts the program with `args`, under `wrapper` (e.g. a strace command) if given."""
@@ -179,9 +185,13 @@ class Session:
             stdout, stderr = self.process.communicate()
             raise AssertionError(f"trackwatch did not end within {timeout} s; stdout: {stdout!r}")
         self.receiver.drain()
+        datagrams = self.receiver.raw()
+        # Sessions that send more than the mask say so; for all others anything else fails.
+        masks = [decode_mask(d) for d in datagrams
+                 if not self.mixed_datagrams or d.startswith(OSC_ADDRESS + b"\0")]
         return Run(self.process.returncode, stdout.decode(errors="replace"),
-                   stderr.decode(errors="replace"), self.receiver.masks(),
-                   self.receiver.times(), self.read_trace())
+                   stderr.decode(errors="replace"), masks,
+                   self.receiver.times(), self.read_trace(), datagrams)
 
     def run(self, *args, cycles=None, signum=signal.SIGINT, timeout=10.0):
         """Starts the program, lets it send `cycles` datagrams (if given), interrupts it."""

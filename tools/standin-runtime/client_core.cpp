@@ -64,6 +64,7 @@ public:
         if (const char* path = std::getenv("STANDIN_TRACE"))
             system.trace.open(path);
         loadScenario();
+        system.resetEvents();
         system.arrive("Init", -1, "%d %s", static_cast<int>(eApplicationType),
                       pStartupInfo ? pStartupInfo : "null");
         if (system.scenario.initStallMs > 0) {

@@ -210,6 +210,18 @@ Scenario parseScenario(const std::string& text, std::string& error)
                 action.deviceIndex = static_cast<long>(deviceIndex);
             }
             scenario.signals.push_back(action);
+        } else if (verb == "event" && (words.size() == 3 || words.size() == 4)) {
+            QueuedEvent event;
+            unsigned long long type = 0;
+            unsigned long long frame = 0;
+            unsigned long long delay = 0;
+            if (!parseNumber(words[1], type) || !parseNumber(words[2], frame) ||
+                (words.size() == 4 && !parseNumber(words[3], delay)))
+                return fail("event wants: event <type> <frame> [<delay ms>]");
+            event.type = static_cast<std::uint32_t>(type);
+            event.frame = frame;
+            event.delayMs = static_cast<std::uint32_t>(delay);
+            scenario.events.push_back(event);
         } else {
             return fail("unknown or malformed line");
         }

@@ -49,6 +49,14 @@ struct SignalAction {
     long deviceIndex = -1;
 };
 
+/// An event the runtime queues for the program: available to PollNextEvent from `delayMs`
+/// after the pose snapshot of `frame` on.
+struct QueuedEvent {
+    std::uint32_t type = 0;
+    std::uint64_t frame = 0;
+    std::uint32_t delayMs = 0;
+};
+
 struct Scenario {
     vr::EVRInitError initError = vr::VRInitError_None;
     std::uint32_t initStallMs = 0; ///< Init() takes this long, as a runtime starting up might
@@ -56,6 +64,7 @@ struct Scenario {
     bool nullInterface = false;
     std::vector<Device> devices;
     std::vector<SignalAction> signals;
+    std::vector<QueuedEvent> events;
 
     const Device* device(vr::TrackedDeviceIndex_t index) const;
 };

@@ -145,6 +145,10 @@ void System::GetDeviceToAbsoluteTrackingPose(vr::ETrackingUniverseOrigin eOrigin
     // A snapshot starts a frame; the previous frame's lines go out now, in one write.
     trace.flush();
     ++frame;
+    for (std::size_t i = 0; i < scenario.events.size() && i < eventDue.size(); ++i)
+        if (scenario.events[i].frame == frame)
+            eventDue[i] = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(scenario.events[i].delayMs);
     arrive("GetDeviceToAbsoluteTrackingPose", -1, "%d %g %u", static_cast<int>(eOrigin),
            static_cast<double>(fPredictedSecondsToPhotonsFromNow), unTrackedDevicePoseArrayCount);
     if (pTrackedDevicePoseArray == nullptr)
@@ -387,9 +391,29 @@ const char* System::GetPropErrorNameFromEnum(vr::ETrackedPropertyError)
     unexpected("GetPropErrorNameFromEnum");
     return "TrackedProp_Unknown";
 }
-bool System::PollNextEvent(vr::VREvent_t*, uint32_t)
+void System::resetEvents()
 {
-    unexpected("PollNextEvent");
+    eventDue.assign(scenario.events.size(), std::chrono::steady_clock::time_point::max());
+    eventTaken.assign(scenario.events.size(), false);
+}
+
+bool System::PollNextEvent(vr::VREvent_t* pEvent, uint32_t uncbVREvent)
+{
+    arrive("PollNextEvent", -1, "%u", uncbVREvent);
+    const auto now = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < scenario.events.size() && i < eventDue.size(); ++i) {
+        if (eventTaken[i] || now < eventDue[i])
+            continue;
+        eventTaken[i] = true;
+        trace.record(frame, cleanedUp, "event %u", scenario.events[i].type);
+        // As the runtime does, only as much of the record as the caller says it holds.
+        vr::VREvent_t event{};
+        event.eventType = scenario.events[i].type;
+        event.trackedDeviceIndex = vr::k_unTrackedDeviceIndex_Hmd;
+        if (pEvent)
+            std::memcpy(pEvent, &event, uncbVREvent < sizeof event ? uncbVREvent : sizeof event);
+        return true;
+    }
     return false;
 }
 bool System::PollNextEventWithPose(vr::ETrackingUniverseOrigin, vr::VREvent_t*, uint32_t,
@@ -461,7 +485,7 @@ vr::EVRFirmwareError System::PerformFirmwareUpdate(vr::TrackedDeviceIndex_t)
 }
 void System::AcknowledgeQuit_Exiting()
 {
-    unexpected("AcknowledgeQuit_Exiting");
+    arrive("AcknowledgeQuit_Exiting", -1, "%s", "");
 }
 uint32_t System::GetAppContainerFilePaths(char*, uint32_t)
 {

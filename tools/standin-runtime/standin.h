@@ -4,9 +4,11 @@
 
 #include <openvr.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace standin {
 
@@ -35,6 +37,13 @@ public:
     Trace trace;
     std::uint64_t frame = 0;
     bool cleanedUp = false;
+    /// When each scenario event becomes available (set at the snapshot of its frame), and
+    /// whether it has been handed out.
+    std::vector<std::chrono::steady_clock::time_point> eventDue;
+    std::vector<bool> eventTaken;
+
+    /// Forgets the previous connection's events (a fresh Init).
+    void resetEvents();
 
     // Used by the monitor.
     void GetDeviceToAbsoluteTrackingPose(vr::ETrackingUniverseOrigin eOrigin,
