@@ -1,0 +1,118 @@
+"""The option words and --exit-with-runtime: help and version, the interval among options, and
+the end that follows the runtime's quit event."""
+
+import signal
+import time
+import unittest
+
+from harness import E2ETest, assert_clean_shutdown
+
+OPTION_WORDS = ["--exit-with-runtime", "--slot-params", "--record", "--help", "--version"]
+QUIT = 700
+BODY = """
+device 1 class=2 role=1 type=knuckles serial=L valid=10*
+device 3 class=3 type=vive_tracker_waist serial=W valid=110*
+"""
+
+
+class Options(E2ETest):
+    # sizeof(vr::VREvent_t) of the header the program is built with.
+    EVENT_SIZE = 60
+
+    def test_help_and_version_do_nothing_else(self):
+        for word in ("--help", "--version"):
+            with self.subTest(word=word):
+                with self.session(BODY) as session:
+                    run = session.run(word, "500")
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(run.datagrams, [])
+                self.assertEqual(run.trace, [], "the runtime was attached")
+                if word == "--help":
+                    for option in OPTION_WORDS:
+                        self.assertEqual(len([l for l in run.lines if l.split()[:1] == [option]]),
+                                         1, f"{option} has no line of its own: {run.stdout}")
+                else:
+                    self.assertRegex(run.stdout, r"^trackwatch \d+\.\d+\.\d+\n$")
+
+    def test_interval_before_or_after_the_option(self):
+        for args in (["--exit-with-runtime", "700"], ["700", "--exit-with-runtime"]):
+            with self.subTest(args=args):
+                with self.session(BODY) as session:
+                    run = session.run(*args, cycles=3)
+                self.assertCleanShutdown(run)
+                gaps = [(b - a) * 1000 for a, b in zip(run.times, run.times[1:3])]
+                self.assertGreaterEqual(min(gaps), 698, gaps)
+                self.assertLess(max(gaps), 700 + 400, gaps)
+                polls = [c for c in run.trace if c.name == "PollNextEvent"]
+                self.assertTrue(polls)
+                self.assertEqual({tuple(c.args) for c in polls}, {(str(self.EVENT_SIZE),)})
+
+    def test_unknown_words_are_the_interval_as_before(self):
+        # "--foo" is no option word: it is the interval argument, read as 0, so 200 ms.
+        run = self.session(BODY).run("--foo", "900", cycles=3)
+        self.assertCleanShutdown(run)
+        gaps = [(b - a) * 1000 for a, b in zip(run.times, run.times[1:3])]
+        self.assertLess(max(gaps), 600, gaps)
+
+    def test_without_the_option_no_event_call(self):
+        run = self.session(BODY + f"event {QUIT} 2\n").run("300", cycles=4)
+        self.assertCleanShutdown(run)
+        self.assertFalse([c for c in run.trace
+                          if c.name in ("PollNextEvent", "AcknowledgeQuit_Exiting")])
+
+    def test_record_without_its_path(self):
+        run = self.session(BODY).run("--record")
+        self.assertEqual(run.returncode, 2)
+        self.assertIn("--record", run.stderr)
+        self.assertEqual((run.trace, run.datagrams), ([], []))
+
+
+class RuntimeQuit(E2ETest):
+    def assertQuitEnd(self, run):
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.lines[-1], "OpenVR runtime is quitting.", run.stdout)
+        self.assertFalse([l for l in run.lines if l.startswith("Interrupt signal")])
+        self.assertEqual(run.masks[-1], 0)
+        calls = [c for c in run.trace if c.is_call]
+        names = [c.name for c in calls]
+        # Acknowledged, then the connection closed, and nothing after it.
+        self.assertEqual(names[-2:], ["AcknowledgeQuit_Exiting", "Cleanup"], names[-6:])
+        self.assertEqual(names.count("Cleanup"), 1)
+        self.assertFalse([c for c in run.trace if c.after_cleanup])
+
+    def test_quit_ends_the_program(self):
+        # Another event comes first and is ignored; the quit arrives in frame 3.
+        session = self.session(BODY + "event 100 1\n" f"event {QUIT} 3\n")
+        run = session.run("--exit-with-runtime", timeout=10)
+        self.assertQuitEnd(run)
+        self.assertEqual(max(c.frame for c in run.trace), 3)
+        # Three cycles sent, then the zero.
+        self.assertEqual(len(run.masks), 4, run.masks)
+
+    def test_quit_during_the_longest_interval_is_noticed_within_a_second(self):
+        session = self.session(BODY + f"event {QUIT} 1 1500\n")
+        session.start("-1", "--exit-with-runtime")
+        session.receiver.wait_for(1)
+        first = session.receiver.times()[0]
+        run = session.finish(timeout=10)
+        self.assertQuitEnd(run)
+        self.assertEqual(len(run.masks), 2)
+        waited = run.times[-1] - first
+        self.assertGreater(waited, 1.5)
+        self.assertLess(waited, 1.5 + 1.0 + 0.5, "the quit waited for more than a look a second")
+
+    def test_interrupt_and_quit_together_end_once(self):
+        # SIGINT arrives inside the very call that hands out the quit: the interrupt came first.
+        session = self.session(BODY + f"event {QUIT} 2\n" "raise 2 2 PollNextEvent\n")
+        run = session.run("--exit-with-runtime")
+        assert_clean_shutdown(run, 2, checks=self)
+        self.assertNotIn("OpenVR runtime is quitting.", run.lines)
+        self.assertEqual(len(run.masks), 3)
+
+    def test_interrupt_before_any_quit(self):
+        run = self.session(BODY).run("--exit-with-runtime", cycles=2, signum=signal.SIGINT)
+        self.assertCleanShutdown(run)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,185 @@
+"""--slot-params: after each cycle's integer, twelve Bool parameters, one datagram each, that
+agree with it; the end sends the zero integer and then twelve false ones."""
+
+import re
+import signal
+import subprocess
+import time
+import unittest
+
+from harness import E2ETest, OSC_ADDRESS, assert_clean_shutdown, decode_mask
+
+SLOTS = ["LeftHand", "RightHand", "LeftFoot", "RightFoot", "LeftShoulder", "RightShoulder",
+         "LeftElbow", "RightElbow", "LeftKnee", "RightKnee", "Waist", "Chest"]
+
+# Every slot loses tracking in some frame; the knees share slot patterns that differ.
+LOSING = """
+device 1 class=2 role=1 type=knuckles serial=L valid=10*
+device 2 class=2 role=2 type=knuckles serial=R valid=110*
+device 3 class=3 type=vive_tracker_left_foot serial=LF valid=0
+device 4 class=3 type=vive_tracker_right_foot serial=RF valid=1110*
+device 5 class=3 type=vive_tracker_left_shoulder serial=LS valid=01*
+device 6 class=3 type=vive_tracker_right_shoulder serial=RS valid=1110*
+device 7 class=3 type=vive_tracker_left_elbow serial=LE valid=0011*
+device 8 class=3 type=vive_tracker_right_elbow serial=RE valid=01*
+device 9 class=3 type=vive_tracker_left_knee serial=LK valid=10*
+device 10 class=3 type=vive_tracker_right_knee serial=RK valid=0
+device 11 class=3 type=vive_tracker_waist serial=W valid=011*
+device 12 class=3 type=vive_tracker_chest serial=C valid=1:3,0:2,1
+"""
+
+
+def decode_bool(datagram):
+    """(slot name, value) of one slot-parameter datagram, decoded from its bytes alone."""
+    end = datagram.index(b"\0")
+    address = datagram[:end].decode("ascii")
+    tag_at = (end + 4) // 4 * 4
+    assert datagram[end:tag_at] == b"\0" * (tag_at - end), datagram
+    tag = datagram[tag_at:]
+    assert tag in (b",T\0\0", b",F\0\0"), datagram
+    prefix = "/avatar/parameters/OSClstrk/"
+    assert address.startswith(prefix), address
+    return address[len(prefix):], tag == b",T\0\0"
+
+
+def cycles_of(datagrams):
+    """Splits the datagrams into groups of one integer followed by its booleans."""
+    groups = []
+    for datagram in datagrams:
+        if datagram.startswith(OSC_ADDRESS + b"\0"):
+            groups.append((decode_mask(datagram), []))
+        else:
+            groups[-1][1].append(decode_bool(datagram))
+    return groups
+
+
+class SlotParams(E2ETest):
+    def session(self, scenario="", **kwargs):
+        session = super().session(scenario, **kwargs)
+        session.mixed_datagrams = True
+        return session
+
+    def test_booleans_agree_with_the_integer_in_every_cycle(self):
+        run = self.session(LOSING).run("--slot-params", cycles=13 * 7)
+        self.assertCleanShutdown(run)
+        groups = cycles_of(run.datagrams)
+        frames = max(c.frame for c in run.trace)
+        self.assertEqual(len(groups), frames + 1, "one group per cycle, and the end's")
+        seen_lost = 0
+        for number, (mask, booleans) in enumerate(groups):
+            with self.subTest(cycle=number + 1):
+                self.assertEqual([name for name, _ in booleans], SLOTS, "in slot order")
+                self.assertEqual([value for _, value in booleans],
+                                 [bool(mask >> slot & 1) for slot in range(12)])
+                seen_lost |= mask
+        self.assertEqual(seen_lost, 0xFFF, "every slot was lost at some point")
+        self.assertEqual(groups[-1], (0, [(name, False) for name in SLOTS]))
+
+    def test_without_the_option_one_datagram_per_cycle(self):
+        run = self.session(LOSING).run(cycles=4)
+        self.assertCleanShutdown(run)
+        frames = max(c.frame for c in run.trace)
+        self.assertEqual(len(run.datagrams), frames + 1)
+        self.assertTrue(all(len(d) == 36 for d in run.datagrams))
+
+    def test_every_end_sends_them_false(self):
+        for signum in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signum=signum):
+                with self.session(LOSING) as session:
+                    session.mixed_datagrams = True
+                    run = session.run("--slot-params", cycles=13 * 2, signum=signum)
+                self.assertEqual(run.returncode, 0)
+                self.assertEqual(cycles_of(run.datagrams)[-1],
+                                 (0, [(name, False) for name in SLOTS]))
+
+    def test_system_calls_of_a_cycle(self):
+        # The integer's socket, sendto and close, the twelve in one sendmmsg on a socket kept
+        # for the run, and the sleep's wait.
+        # Steady devices, so no console line falls into the cycles watched.
+        session = self.session("device 1 class=2 role=1 type=knuckles valid=1\n"
+                               "device 3 class=3 type=vive_tracker_left_foot valid=0\n",
+                               extra_env={"STANDIN_TRACE": ""})
+        log = session.dir / "strace.txt"
+        process = session.start("--slot-params")
+        session.receiver.wait_for(13 * 2, timeout=20)
+        tracer = subprocess.Popen(["strace", "-f", "-qq", "-o", str(log), "-p", str(process.pid)])
+        self.addCleanup(tracer.kill)
+        deadline = time.monotonic() + 10
+        while not (log.exists() and log.stat().st_size > 0):
+            self.assertLess(time.monotonic(), deadline, "strace did not attach")
+            time.sleep(0.01)
+        attached = session.receiver.count()
+        session.receiver.wait_for(attached + 13 * 4, timeout=20)
+        tracer.terminate()
+        tracer.wait(timeout=10)
+        session.interrupt()
+        assert_clean_shutdown(session.finish(), traced=False, checks=self)
+        calls = [m.group(1) for m in (re.match(r"\d+\s+(\w+)\(", line)
+                                      for line in log.read_text().splitlines()) if m]
+        # Between two integer sends, one whole cycle: everything it asks of the system.
+        sockets = [i for i, name in enumerate(calls) if name == "socket"]
+        self.assertGreaterEqual(len(sockets), 3, calls)
+        for first, second in zip(sockets, sockets[1:]):
+            self.assertEqual(calls[first:second], ["socket", "sendto", "close", "sendmmsg", "poll"],
+                             calls)
+
+    def test_oscdump_reads_them(self):
+        session = self.session("device 3 class=3 type=vive_tracker_left_foot valid=0\n")
+        session.receiver.close()  # oscdump takes the port instead
+        dump = subprocess.Popen(["oscdump", "-L", "9000"], stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, env=session.env)
+        self.addCleanup(dump.kill)
+        time.sleep(0.3)
+        session.start("--slot-params")
+        time.sleep(0.7)
+        session.interrupt()
+        session.finish()
+        time.sleep(0.2)
+        dump.send_signal(signal.SIGTERM)
+        output = dump.communicate(timeout=5)[0].decode()
+        foot = re.findall(r"/avatar/parameters/OSClstrk/LeftFoot (\w)", output)
+        chest = re.findall(r"/avatar/parameters/OSClstrk/Chest (\w)", output)
+        self.assertGreaterEqual(len(foot), 3, output)
+        self.assertEqual(foot, ["T"] * (len(foot) - 1) + ["F"], output)
+        self.assertEqual(set(chest), {"F"}, output)
+
+    def test_tshark_dissects_them(self):
+        session = self.session("device 2 class=2 role=2 type=knuckles valid=0\n")
+        capture = session.dir / "capture.pcap"
+        tshark = subprocess.Popen(["tshark", "-q", "-i", "lo", "-f", "udp port 9000", "-w",
+                                   str(capture)], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.PIPE)
+        self.addCleanup(tshark.stderr.close)
+        self.addCleanup(tshark.kill)
+        # tshark says "Capturing on 'Loopback: lo'" once it listens.
+        deadline = time.monotonic() + 20
+        while b"Capturing" not in tshark.stderr.read1(4096):
+            self.assertLess(time.monotonic(), deadline, "tshark never started capturing")
+        run = session.run("--slot-params", cycles=13 * 2)
+        time.sleep(0.5)
+        tshark.send_signal(signal.SIGINT)
+        tshark.wait(timeout=20)
+        self.assertEqual(run.returncode, 0)
+        fields = subprocess.run(
+            ["tshark", "-r", str(capture), "--enable-heuristic", "osc_udp", "-T", "fields",
+             "-e", "osc.message.header.path", "-e", "osc.message.header.format",
+             "-e", "_ws.expert"], capture_output=True, text=True)
+        self.assertEqual(fields.returncode, 0, fields.stderr)
+        fields = fields.stdout
+        rows = [line.split("\t") for line in fields.splitlines()]
+        # tshark may start listening a moment late; what it caught is the end of what was sent.
+        self.assertGreaterEqual(len(rows), 26, fields)
+        expected = []
+        for datagram in run.datagrams[-len(rows):]:
+            if datagram.startswith(OSC_ADDRESS + b"\0"):
+                expected.append(["/avatar/parameters/OSClstrk", ",i", ""])
+            else:
+                name, value = decode_bool(datagram)
+                expected.append([f"/avatar/parameters/OSClstrk/{name}", ",T" if value else ",F", ""])
+        self.assertEqual(rows, expected, "tshark reads the same messages, none malformed")
+        hands = [row[1] for row in rows if row[0] == "/avatar/parameters/OSClstrk/RightHand"]
+        self.assertEqual(hands[-1], ",F")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,58 @@
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+Options parse(std::vector<const char*> arguments)
+{
+    arguments.insert(arguments.begin(), "trackwatch");
+    return parseCommandLine(static_cast<int>(arguments.size()), arguments.data());
+}
+
+TEST(Options, IntervalIsTheFirstArgumentThatIsNoOptionWord)
+{
+    const struct {
+        std::vector<const char*> arguments;
+        std::uint32_t intervalMs;
+    } rows[] = {
+        {{}, 200},
+        {{"500"}, 500},
+        {{"--exit-with-runtime", "500"}, 500},
+        {{"500", "--exit-with-runtime"}, 500},
+        {{"--record", "900", "500"}, 500},   // 900 is the record's path
+        {{"--foo", "500"}, 200},             // an unknown word is the interval, read as 0
+        {{"300", "5000", "x"}, 300},         // further arguments are ignored
+        {{"-1", "--slot-params"}, 4294967295u},
+    };
+    for (const auto& row : rows) {
+        const Options options = parse(row.arguments);
+        EXPECT_EQ(options.intervalMs, row.intervalMs) << ::testing::PrintToString(row.arguments);
+        EXPECT_TRUE(options.error.empty());
+    }
+}
+
+TEST(Options, WordsSetOnlyTheirOwnField)
+{
+    const Options none = parse({"250"});
+    EXPECT_FALSE(none.exitWithRuntime || none.slotParams || none.record || none.showHelp ||
+                 none.showVersion);
+
+    const Options all = parse({"--slot-params", "--record", "my dir", "--exit-with-runtime"});
+    EXPECT_TRUE(all.exitWithRuntime);
+    EXPECT_TRUE(all.slotParams);
+    EXPECT_TRUE(all.record);
+    EXPECT_EQ(all.recordPath, "my dir");
+    EXPECT_FALSE(all.showHelp || all.showVersion);
+}
+
+TEST(Options, AWordWithoutItsValueIsAnError)
+{
+    const Options options = parse({"500", "--record"});
+    EXPECT_FALSE(options.error.empty());
+    EXPECT_FALSE(options.record);
+}
+
+} // namespace
