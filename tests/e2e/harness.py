@@ -166,11 +166,13 @@ class Session:
         self.process = None
         self.mixed_datagrams = False
 
-    def start(self, *args, wrapper=()):
-        """Starts the program with `args`, under `wrapper` (e.g. a strace command) if given."""
+    def start(self, *args, wrapper=(), preexec_fn=None):
+        """Starts the program with `args`, under `wrapper` (e.g. a strace command) if given;
+        `preexec_fn` runs in the child before the program (limits, signal dispositions)."""
         self.process = subprocess.Popen(
             [*map(str, wrapper), str(BINARY), *map(str, args)], env=self.env, cwd=self.dir,
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            preexec_fn=preexec_fn)
         return self.process
 
     def interrupt(self, signum=signal.SIGINT):

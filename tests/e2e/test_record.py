@@ -1,0 +1,201 @@
+"""--record: the session record's lines against what the runtime served, cycle by cycle; its
+end line for every way of ending; appending, folders, unwritable paths and failing writes."""
+
+import json
+import re
+import resource
+import signal
+import time
+import unittest
+from pathlib import Path
+
+from harness import E2ETest, assert_clean_shutdown
+
+# Frames 1-6 (the last character holds afterwards). Two left-foot trackers disagree; the waist
+# is switched off in frames 3-4; the first left foot and the chest drop together in frame 3;
+# the right foot first shows up in frame 3; a base station never counts.
+SCENARIO = """
+device 1 class=2 role=1 type=knuckles serial=L valid=1
+device 3 class=3 type=vive_tracker_left_foot serial=LF1 valid=110011
+device 4 class=3 type=vive_tracker_left_foot serial=LF2 valid=011111
+device 5 class=3 type=vive_tracker_waist serial=W connected=110011 valid=1
+device 6 class=3 type=vive_tracker_chest serial=C valid=110001
+device 7 class=4 valid=0
+device 8 class=3 type=vive_tracker_right_foot serial=Zoë\\8 connected=001111 valid=0
+"""
+DEVICES = {  # index: (slot, type, serial, connected by frame, valid by frame)
+    1: ("LeftHand", "knuckles", "L", "1", "1"),
+    3: ("LeftFoot", "vive_tracker_left_foot", "LF1", "1", "110011"),
+    4: ("LeftFoot", "vive_tracker_left_foot", "LF2", "1", "011111"),
+    5: ("Waist", "vive_tracker_waist", "W", "110011", "1"),
+    6: ("Chest", "vive_tracker_chest", "C", "1", "110001"),
+    8: ("RightFoot", "vive_tracker_right_foot", "Zoë\\8", "001111", "0"),
+}
+ISO = r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$"
+QUIT = 700
+
+
+def at(pattern, frame):
+    return pattern[min(frame, len(pattern)) - 1]
+
+
+def expected_device_lines(frames):
+    """(index, state) of every line the record should hold after `frames` cycles, in order."""
+    lines, last = [], {}
+    for frame in range(1, frames + 1):
+        for index, (_, _, _, connected, valid) in sorted(DEVICES.items()):
+            if at(connected, frame) == "1":
+                state = "tracking" if at(valid, frame) == "1" else "lost"
+            elif index in last:
+                state = "off"
+            else:
+                continue
+            if last.get(index) != state:
+                lines.append((index, state))
+                last[index] = state
+    return lines
+
+
+def read_record(path):
+    return [json.loads(line) for line in Path(path).read_text().splitlines()]
+
+
+class Record(E2ETest):
+    def test_lines_follow_what_the_runtime_served(self):
+        session = self.session(SCENARIO)
+        record = session.dir / "session.jsonl"
+        run = session.run("--record", record, "250", cycles=8)
+        self.assertCleanShutdown(run)
+        lines = read_record(record)
+        frames = max(c.frame for c in run.trace)
+
+        start, devices, end = lines[0], lines[1:-1], lines[-1]
+        self.assertEqual(list(start), ["event", "version", "time", "interval_ms"])
+        self.assertEqual((start["event"], start["interval_ms"]), ("start", 250))
+        self.assertRegex(start["version"], r"^\d+\.\d+\.\d+$")
+        self.assertRegex(start["time"], ISO)
+        self.assertEqual(list(end), ["event", "t_ms", "time", "how"])
+        self.assertEqual((end["event"], end["how"]), ("end", "interrupt"))
+
+        self.assertEqual([(d["index"], d["state"]) for d in devices],
+                         expected_device_lines(frames))
+        for line in devices:
+            slot, type_text, serial, _, _ = DEVICES[line["index"]]
+            self.assertEqual(list(line), ["event", "t_ms", "time", "index", "slot", "type",
+                                          "serial", "state"])
+            self.assertEqual((line["event"], line["slot"], line["type"], line["serial"]),
+                             ("device", slot, type_text, serial))
+            self.assertRegex(line["time"], ISO)
+        stamps = [line["t_ms"] for line in lines[1:]]
+        self.assertEqual(stamps, sorted(stamps))
+        # The first left foot and the chest dropped in one cycle, so within a second.
+        drops = {d["index"]: d["t_ms"] for d in devices if d["state"] == "lost" and
+                 d["index"] in (3, 6)}
+        self.assertLess(abs(drops[3] - drops[6]), 1000)
+        # A cycle takes the interval: frame 3's lines come about two intervals after frame 1's.
+        self.assertGreaterEqual(drops[3], 2 * 250)
+
+    def test_end_line_for_every_way_of_ending(self):
+        for signum, how in [(signal.SIGINT, "interrupt"), (signal.SIGTERM, "interrupt"),
+                            (signal.SIGHUP, "hang-up")]:
+            with self.subTest(how=how, signum=signum):
+                with self.session(SCENARIO) as session:
+                    record = session.dir / "r.jsonl"
+                    run = session.run("--record", record, cycles=2, signum=signum)
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    self.assertEqual(read_record(record)[-1]["how"], how)
+        with self.session(SCENARIO + f"event {QUIT} 2\n") as session:
+            record = session.dir / "r.jsonl"
+            run = session.run("--record", record, "--exit-with-runtime")
+            self.assertEqual(run.returncode, 0, run.stderr)
+            lines = read_record(record)
+            self.assertEqual(lines[-1]["how"], "runtime-quit")
+            self.assertEqual(len(expected_device_lines(2)), len(lines) - 2)
+
+    def test_a_second_session_is_appended(self):
+        session = self.session(SCENARIO)
+        record = session.dir / "both.jsonl"
+        self.assertCleanShutdown(session.run("--record", record, cycles=2))
+        first = record.read_text()
+        session.receiver.close()
+        with self.session(SCENARIO) as again:
+            self.assertCleanShutdown(again.run("--record", record, cycles=2))
+        text = record.read_text()
+        self.assertTrue(text.startswith(first))
+        events = [line["event"] for line in read_record(record)]
+        self.assertEqual(events.count("start"), 2)
+        self.assertEqual(events.count("end"), 2)
+        self.assertEqual(events[len(first.splitlines())], "start")
+
+    def test_a_folder_gets_a_new_file_named_by_the_start_time(self):
+        session = self.session(SCENARIO)
+        folder = session.dir / "sessions"
+        folder.mkdir()
+        # The names of this second and the next few are taken already.
+        taken = set()
+        for ahead in range(4):
+            name = time.strftime("trackwatch-%Y%m%d-%H%M%S.jsonl", time.localtime(time.time() + ahead))
+            (folder / name).write_text("")
+            taken.add(name)
+        run = session.run("--record", folder, cycles=2)
+        self.assertCleanShutdown(run)
+        made = sorted(p.name for p in folder.iterdir() if p.name not in taken)
+        self.assertEqual(len(made), 1, made)
+        self.assertRegex(made[0], r"^trackwatch-\d{8}-\d{6}-2\.jsonl$")
+        self.assertIn(made[0].replace("-2.jsonl", ".jsonl"), taken)
+        self.assertEqual(read_record(folder / made[0])[0]["event"], "start")
+
+    def test_a_path_that_cannot_be_opened(self):
+        session = self.session(SCENARIO)
+        path = session.dir / "no such folder" / "r.jsonl"
+        run = session.run("--record", path)
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(len(run.stderr.splitlines()), 1, run.stderr)
+        self.assertIn(str(path), run.stderr)
+        self.assertIn("No such file or directory", run.stderr)
+        self.assertEqual((run.trace, run.datagrams, run.stdout), ([], [], ""))
+
+    def test_no_file_is_left_when_openvr_cannot_be_opened(self):
+        session = self.session(SCENARIO, registry=False)
+        folder = session.dir / "sessions"
+        folder.mkdir()
+        run = session.run("--record", folder)
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(list(folder.iterdir()), [])
+
+    def test_a_failing_write_stops_recording_and_nothing_else(self):
+        # The file may grow to 700 bytes: the start line and a few device lines fit, then the
+        # writes fail (EFBIG; the signal the kernel raises for it is ignored, as a full disk
+        # raises none).
+        def small_files():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (700, 700))
+
+        # The runtime's trace would hit the limit too: only its frame count is kept.
+        session = self.session(SCENARIO, extra_env={"STANDIN_TRACE": ""})
+        frames = session.dir / "frames.txt"
+        session.env["STANDIN_FRAMES"] = str(frames)
+        record = session.dir / "r.jsonl"
+        session.start("--record", record, preexec_fn=small_files)
+        session.receiver.wait_for(8)
+        session.interrupt()
+        run = session.finish()
+        assert_clean_shutdown(run, traced=False, checks=self)
+        warnings = run.stderr.splitlines()
+        self.assertEqual(len(warnings), 1, run.stderr)
+        self.assertIn("recording stopped", warnings[0])
+        self.assertIn(str(record), warnings[0])
+        self.assertEqual(len(run.masks), int(frames.read_text()) + 1)
+        self.assertLessEqual(record.stat().st_size, 700)
+        self.assertEqual(json.loads(record.read_text().splitlines()[0])["event"], "start")
+
+    def test_without_the_option_no_file(self):
+        session = self.session(SCENARIO)
+        before = set(session.dir.rglob("*"))
+        self.assertCleanShutdown(session.run(cycles=2))
+        made = set(session.dir.rglob("*")) - before
+        self.assertEqual({p.name for p in made}, {"trace.txt"} - {p.name for p in before})
+
+
+if __name__ == "__main__":
+    unittest.main()
