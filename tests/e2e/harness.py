@@ -141,6 +141,8 @@ class Session:
         self.scenario_path = self.dir / "scenario.txt"
         self.scenario_path.write_text(scenario)
         self.trace_path = self.dir / "trace.txt"
+        # The runtime's registered applications, kept where the runtime keeps its own state.
+        self.apps_path = self.dir / "vrconfig" / "applications.json"
         config_home = self.dir / "xdg"
         if registry:
             for sub in ("vrconfig", "vrlog"):
@@ -160,6 +162,7 @@ class Session:
             "HOME": str(self.dir),
             "STANDIN_SCENARIO": str(self.scenario_path),
             "STANDIN_TRACE": str(self.trace_path),
+            "STANDIN_APPS": str(self.apps_path),
         })
         self.env.update(extra_env or {})
         self.receiver = Receiver()

@@ -4,6 +4,7 @@ package)."""
 
 import random
 import re
+import shutil
 import subprocess
 import time
 import unittest
@@ -12,6 +13,7 @@ import zipfile
 import wine_harness
 from wine_harness import BUILD, SIGNALS_TEST, WineTest, not_on_windows, setUpModule, tearDownModule  # noqa: F401
 
+import test_autostart
 import test_cycle
 import test_interrupt
 import test_log
@@ -48,6 +50,52 @@ class Interrupt(WineTest, test_interrupt.Interrupt):
         "see WindowsInterrupt")(lambda self: None)
     test_random_moments = not_on_windows(
         "sends SIGTERM; see WindowsInterrupt")(lambda self: None)
+
+
+class Autostart(WineTest, test_autostart.Autostart):
+    """trackwatch-autostart.exe: the manifest under %APPDATA% of the wine prefix, naming
+    trackwatch.exe by its Windows path."""
+
+    autostart_program = BUILD / "trackwatch-autostart.exe"
+    monitor_program = wine_harness.BINARY
+    binary_key = "binary_path_windows"
+
+    def setUp(self):
+        # The prefix, and with it %APPDATA% and %LOCALAPPDATA%, serves every test of the run.
+        profile = wine_harness.PREFIX.registry.parents[2]
+        for folder in (profile / "Roaming" / "trackwatch", profile / "Local" / "trackwatch"):
+            shutil.rmtree(folder, ignore_errors=True)
+            self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+
+    def command(self, program, *args):
+        return ["wine", str(program), *map(str, args)]
+
+    def program_files(self):
+        return [self.autostart_program, self.monitor_program, BUILD / "openvr_api.dll"]
+
+    def manifest_file(self, session):
+        return (wine_harness.PREFIX.registry.parents[2] / "Roaming" / "trackwatch" /
+                "trackwatch.vrmanifest")
+
+    def record_folder(self, session):
+        return wine_harness.PREFIX.registry.parents[2] / "Local" / "trackwatch" / "sessions"
+
+    def program_path(self, path):
+        return wine_harness.PREFIX.windows_paths(path)[0]
+
+    def test_packaged_programs_register_each_other(self):
+        session = self.session()
+        run = self.autostart(session, "enable", program=PACKAGE / "trackwatch-autostart.exe")
+        self.assertSucceeded(run)
+        self.assertEqual(run.lines, self.registered(session, PACKAGE / "trackwatch.exe"))
+
+    test_record_folder_with_a_space_is_quoted = not_on_windows(
+        "%LOCALAPPDATA% is the prefix's own; the quoting is the same code")(lambda self: None)
+    test_manifest_in_the_users_configuration_folder = not_on_windows(
+        "XDG folders; %APPDATA% is checked by every other test")(lambda self: None)
+    test_warning_for_a_binary_under_usr = not_on_windows("Linux's /usr")(lambda self: None)
+    test_install_into_a_prefix = not_on_windows(
+        "cmake --install of the Linux build; see Package")(lambda self: None)
 
 
 class WindowsInterrupt(WineTest):
@@ -134,18 +182,22 @@ class Package(WineTest):
     def test_contents(self):
         names = sorted(p.name for p in PACKAGE.iterdir())
         self.assertEqual(names, ["LICENSE-OpenVR.txt", "NOTICE.txt", "README.txt",
-                                 "openvr_api.dll", "trackwatch.exe"])
+                                 "openvr_api.dll", "trackwatch-autostart.exe", "trackwatch.exe"])
         with zipfile.ZipFile(PACKAGE_ZIP) as archive:
             self.assertEqual(sorted(n for n in archive.namelist() if not n.endswith("/")),
                              [f"trackwatch-windows-x64/{n}" for n in names])
         self.assertIn("Redistribution and use in source and binary forms",
                       (PACKAGE / "LICENSE-OpenVR.txt").read_text())
         # Only Windows' own DLLs and the OpenVR loader: no libstdc++, libgcc or winpthread.
-        dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", str(PACKAGE / "trackwatch.exe")],
-                              check=True, capture_output=True, text=True).stdout
-        imports = sorted(set(re.findall(r"DLL Name: (\S+)", dump)))
-        self.assertEqual(sorted(d.lower() for d in imports),
-                         ["kernel32.dll", "msvcrt.dll", "openvr_api.dll", "ws2_32.dll"])
+        for exe, dlls in [("trackwatch.exe", ["kernel32.dll", "msvcrt.dll", "openvr_api.dll",
+                                              "ws2_32.dll"]),
+                          ("trackwatch-autostart.exe", ["kernel32.dll", "msvcrt.dll",
+                                                        "openvr_api.dll"])]:
+            dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", str(PACKAGE / exe)],
+                                  check=True, capture_output=True, text=True).stdout
+            imports = sorted(set(re.findall(r"DLL Name: (\S+)", dump)))
+            self.assertEqual(sorted(d.lower() for d in imports), dlls, exe)
+        self.assertIn("trackwatch-autostart.exe enable", (PACKAGE / "README.txt").read_text())
 
     def test_packaged_program_runs(self):
         # From the package folder, against the stand-in runtime: start-up error, then a run.

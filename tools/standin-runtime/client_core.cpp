@@ -2,6 +2,7 @@
 // runtime folder its path registry names (on Windows bin/vrclient_x64.dll for the 1.4 loader,
 // bin/win64/vrclient_x64.dll for newer ones), and asks it for the client core.
 
+#include "applications.h"
 #include "standin.h"
 
 #ifdef _WIN32
@@ -52,6 +53,7 @@ bool offered(const standin::Scenario& scenario, const char* version)
 class ClientCore : public vr::IVRClientCore {
 public:
     standin::System system;
+    standin::Applications applications{system};
 
     ~ClientCore() { writeFrameCount(); }
 
@@ -65,6 +67,7 @@ public:
             system.trace.open(path);
         loadScenario();
         system.resetEvents();
+        applications.reload();
         system.arrive("Init", -1, "%d %s", static_cast<int>(eApplicationType),
                       pStartupInfo ? pStartupInfo : "null");
         if (system.scenario.initStallMs > 0) {
@@ -94,12 +97,16 @@ public:
     {
         system.arrive("GetGenericInterface", -1, "%s",
                       pchNameAndVersion ? pchNameAndVersion : "null");
-        const bool available = offered(system.scenario, pchNameAndVersion) &&
-                               std::strcmp(pchNameAndVersion, vr::IVRSystem_Version) == 0 &&
-                               !system.scenario.nullInterface;
+        void* handedOut = nullptr;
+        if (offered(system.scenario, pchNameAndVersion) && !system.scenario.nullInterface) {
+            if (std::strcmp(pchNameAndVersion, vr::IVRSystem_Version) == 0)
+                handedOut = static_cast<vr::IVRSystem*>(&system);
+            else if (std::strcmp(pchNameAndVersion, vr::IVRApplications_Version) == 0)
+                handedOut = static_cast<vr::IVRApplications*>(&applications);
+        }
         if (peError)
-            *peError = available ? vr::VRInitError_None : vr::VRInitError_Init_InterfaceNotFound;
-        return available ? static_cast<vr::IVRSystem*>(&system) : nullptr;
+            *peError = handedOut ? vr::VRInitError_None : vr::VRInitError_Init_InterfaceNotFound;
+        return handedOut;
     }
 
     bool BIsHmdPresent() override

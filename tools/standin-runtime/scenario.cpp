@@ -171,6 +171,16 @@ Scenario parseScenario(const std::string& text, std::string& error)
                     scenario.offeredInterfaces.push_back(words[i]);
         } else if (verb == "null_interface" && words.size() == 1) {
             scenario.nullInterface = true;
+        } else if (verb == "app_error" && (words.size() == 3 || words.size() == 4)) {
+            ApplicationFailure failure;
+            unsigned long long times = 0;
+            if (!parseNumber(words[2], number) ||
+                (words.size() == 4 && !parseNumber(words[3], times)))
+                return fail("app_error wants: app_error <call> <error> [<times>]");
+            failure.call = words[1];
+            failure.error = static_cast<vr::EVRApplicationError>(number);
+            failure.times = static_cast<std::uint32_t>(times);
+            scenario.applicationFailures.push_back(failure);
         } else if (verb == "device" && words.size() >= 2) {
             // "device 3" or "device 1-63", then key=value pairs
             unsigned long long first = 0;

@@ -57,11 +57,20 @@ struct QueuedEvent {
     std::uint32_t delayMs = 0;
 };
 
+/// Makes an applications call fail with `error`: the first `times` such calls of a connection,
+/// or every one when `times` is 0.
+struct ApplicationFailure {
+    std::string call;
+    vr::EVRApplicationError error = vr::VRApplicationError_None;
+    std::uint32_t times = 0;
+};
+
 struct Scenario {
     vr::EVRInitError initError = vr::VRInitError_None;
     std::uint32_t initStallMs = 0; ///< Init() takes this long, as a runtime starting up might
-    std::vector<std::string> offeredInterfaces{vr::IVRSystem_Version};
+    std::vector<std::string> offeredInterfaces{vr::IVRSystem_Version, vr::IVRApplications_Version};
     bool nullInterface = false;
+    std::vector<ApplicationFailure> applicationFailures;
     std::vector<Device> devices;
     std::vector<SignalAction> signals;
     std::vector<QueuedEvent> events;

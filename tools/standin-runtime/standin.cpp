@@ -26,7 +26,7 @@ void Trace::record(std::uint64_t frame, bool afterCleanup, const char* format, .
 {
     if (file_ == nullptr)
         return;
-    char line[512];
+    char line[1536];
     int length = std::snprintf(line, sizeof line, "%s%llu ", afterCleanup ? "AFTER_CLEANUP " : "",
                                static_cast<unsigned long long>(frame));
     va_list arguments;
@@ -114,7 +114,7 @@ void System::arrive(const char* call, long deviceIndex, const char* format, ...)
 {
     // Untraced, a call costs next to nothing, so benchmarks measure the program, not us.
     if (trace.isOpen()) {
-        char arguments[256];
+        char arguments[1024]; // room for a long path
         va_list list;
         va_start(list, format);
         std::vsnprintf(arguments, sizeof arguments, format, list);

@@ -1,0 +1,6 @@
+#include "autostart.h"
+
+int main(int argc, char** argv)
+{
+    return runAutostart(argc, argv);
+}

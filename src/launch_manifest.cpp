@@ -1,0 +1,62 @@
+#include "launch_manifest.h"
+
+#include <nlohmann/json.hpp>
+
+std::string launchArguments(const AutostartCommand& command, const std::string& recordFolder)
+{
+    std::string arguments;
+    if (!command.interval.empty())
+        arguments = command.interval + " ";
+    arguments += "--exit-with-runtime";
+    if (command.slotParams)
+        arguments += " --slot-params";
+    if (command.record)
+        arguments += " --record " + quoteArgument(recordFolder);
+    return arguments;
+}
+
+std::string quoteArgument(const std::string& word)
+{
+    if (!word.empty() && word.find_first_of(" \t\"") == std::string::npos)
+        return word;
+    std::string quoted = "\"";
+    std::size_t backslashes = 0;
+    for (const char c : word) {
+        if (c == '\\') {
+            ++backslashes;
+        } else {
+            if (c == '"')
+                quoted.append(backslashes + 1, '\\');
+            backslashes = 0;
+        }
+        quoted += c;
+    }
+    // Backslashes that end the word would escape the closing quote.
+    quoted.append(backslashes, '\\');
+    return quoted + "\"";
+}
+
+std::string manifestText(const char* binaryPathKey, const std::string& binaryPath,
+                         const std::string& arguments)
+{
+    // The runtime starts only dashboard overlays with itself, and has no kind for a program
+    // without a window, so trackwatch says it is one.
+    nlohmann::ordered_json english = nlohmann::ordered_json::object();
+    english["name"] = "trackwatch";
+    english["description"] = "Tells the avatar application which tracked body parts are lost "
+                             "(OSC on 127.0.0.1:9000).";
+    nlohmann::ordered_json application = nlohmann::ordered_json::object();
+    application["app_key"] = kAutostartAppKey;
+    application["launch_type"] = "binary";
+    application[binaryPathKey] = binaryPath;
+    application["arguments"] = arguments;
+    application["is_dashboard_overlay"] = true;
+    application["strings"]["en_us"] = english;
+
+    nlohmann::ordered_json manifest = nlohmann::ordered_json::object();
+    manifest["source"] = "builtin";
+    manifest["applications"] = nlohmann::ordered_json::array({application});
+    // Keys in the order people read them; the file is UTF-8, so a name like Zoë stays as it is
+    // instead of becoming an escape.
+    return manifest.dump(2, ' ', false) + "\n";
+}

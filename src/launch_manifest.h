@@ -1,0 +1,24 @@
+#pragma once
+
+#include "autostart_command.h"
+
+#include <string>
+
+/// The key trackwatch registers under with the OpenVR runtime.
+constexpr const char* kAutostartAppKey = "trackwatch.monitor";
+
+/// The command-line words the runtime starts trackwatch with: the interval when one was given,
+/// `--exit-with-runtime`, then `--slot-params` and `--record <folder>` when asked for.
+std::string launchArguments(const AutostartCommand& command, const std::string& recordFolder);
+
+/// `word` as one argument of a command line. A word without spaces, tabs or double quotes
+/// stays as it is; any other is put in double quotes, with a quote inside written `\"` and the
+/// backslashes right before a quote doubled. A Windows program's C runtime and a POSIX shell
+/// both read that back as the word (for a shell: given no `$` or backquote in it).
+std::string quoteArgument(const std::string& word);
+
+/// The application manifest for `binaryPath` (absolute, UTF-8) started with `arguments`, as
+/// UTF-8 JSON; `binaryPathKey` is this platform's field for the binary. Throws a
+/// std::exception for text that is not UTF-8.
+std::string manifestText(const char* binaryPathKey, const std::string& binaryPath,
+                         const std::string& arguments);

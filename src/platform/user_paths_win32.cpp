@@ -1,0 +1,66 @@
+#include "platform/user_paths.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// A folder named by an environment variable, read through the wide-character API so that
+/// any user name survives.
+fs::path folderFromEnvironment(const wchar_t* name)
+{
+    const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+    if (size == 0)
+        return {};
+    std::wstring value(size, L'\0');
+    const DWORD length = GetEnvironmentVariableW(name, value.data(), size);
+    if (length == 0 || length >= size)
+        return {};
+    value.resize(length);
+    const fs::path folder(value);
+    return folder.is_absolute() ? folder : fs::path();
+}
+
+} // namespace
+
+const char* const kBinaryPathKey = "binary_path_windows";
+
+fs::path autostartManifestPath()
+{
+    const fs::path roaming = folderFromEnvironment(L"APPDATA");
+    return roaming.empty() ? roaming : roaming / L"trackwatch" / L"trackwatch.vrmanifest";
+}
+
+fs::path defaultRecordFolder()
+{
+    const fs::path local = folderFromEnvironment(L"LOCALAPPDATA");
+    return local.empty() ? local : local / L"trackwatch" / L"sessions";
+}
+
+fs::path monitorBesideThisProgram()
+{
+    std::wstring self(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+        if (length == 0)
+            return {};
+        if (length < self.size()) {
+            self.resize(length);
+            break;
+        }
+        // Cut short: try again with more room, up to the longest path Windows has.
+        if (self.size() >= 32768)
+            return {};
+        self.resize(self.size() * 2);
+    }
+    return fs::path(self).parent_path() / L"trackwatch.exe";
+}
+
+std::string launchLocationWarning(const fs::path&)
+{
+    return {};
+}

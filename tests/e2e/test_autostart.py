@@ -1,0 +1,341 @@
+"""trackwatch-autostart: registering trackwatch with the runtime, against the stand-in runtime's
+applications interface, whose registry outlives each process as the runtime's does."""
+
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+from harness import BINARY, BUILD, E2ETest, Run
+
+AUTOSTART = Path(os.environ.get("TRACKWATCH_AUTOSTART_BIN", BINARY.parent / "trackwatch-autostart"))
+APP_KEY = "trackwatch.monitor"
+USAGE = "usage: trackwatch-autostart"
+
+
+class Autostart(E2ETest):
+    """Written for the Linux build; the Windows build's tests override the hooks below."""
+
+    autostart_program = AUTOSTART
+    monitor_program = BINARY
+    binary_key = "binary_path_linux"
+
+    # -- hooks ---------------------------------------------------------------------------------
+
+    def command(self, program, *args):
+        return [str(program), *map(str, args)]
+
+    def program_files(self):
+        """What a user copies to move trackwatch to another folder."""
+        return [self.autostart_program, self.monitor_program]
+
+    def manifest_file(self, session):
+        return Path(session.env["XDG_CONFIG_HOME"]) / "trackwatch" / "trackwatch.vrmanifest"
+
+    def record_folder(self, session):
+        return Path(session.env["HOME"]) / ".local" / "state" / "trackwatch" / "sessions"
+
+    def program_path(self, path):
+        """A path as the programs name it."""
+        return str(path)
+
+    # -- helpers -------------------------------------------------------------------------------
+
+    def session(self, scenario="", **kwargs):
+        session = super().session(scenario, **kwargs)
+        # Never the user's own state folder, whatever the test run's environment holds.
+        session.env.pop("XDG_STATE_HOME", None)
+        return session
+
+    def autostart(self, session, *args, program=None, timeout=60):
+        """Runs trackwatch-autostart once; the trace holds only this run's calls."""
+        session.trace_path.unlink(missing_ok=True)
+        result = subprocess.run(self.command(program or self.autostart_program, *args),
+                                env=session.env, cwd=session.dir, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=timeout)
+        return Run(result.returncode, result.stdout.decode(errors="replace"),
+                   result.stderr.decode(errors="replace"), [], [], session.read_trace())
+
+    def move_programs(self, folder):
+        """Copies the programs to `folder`, as a user moving them would; returns the new
+        trackwatch-autostart."""
+        folder.mkdir(parents=True)
+        for path in self.program_files():
+            shutil.copy2(path, folder / path.name)
+        return folder / self.autostart_program.name
+
+    def registered(self, session, binary=None, arguments="--exit-with-runtime"):
+        """The lines that report the entry trackwatch.monitor naming `binary`, auto-launched."""
+        return [f"{APP_KEY}: registered",
+                f"binary: {self.program_path(binary or self.monitor_program)}",
+                f"arguments: {arguments}",
+                "auto-launch: on",
+                f"manifest: {self.program_path(self.manifest_file(session))}"]
+
+    def read_manifest(self, session):
+        raw = self.manifest_file(session).read_bytes()
+        return raw, json.loads(raw.decode("utf-8"))
+
+    def calls(self, run, *names):
+        return [(c.name, c.args) for c in run.trace if c.is_call and (not names or c.name in names)]
+
+    def assertSucceeded(self, run):
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertEqual(run.trace[-1].name, "Cleanup", run.trace[-3:])
+
+    # -- tests ---------------------------------------------------------------------------------
+
+    def test_enable_status_disable_across_processes(self):
+        session = self.session()
+        manifest = self.program_path(self.manifest_file(session))
+
+        run = self.autostart(session, "status")
+        self.assertSucceeded(run)
+        self.assertEqual(run.lines, [f"{APP_KEY}: not registered"])
+
+        run = self.autostart(session, "enable")
+        self.assertSucceeded(run)
+        self.assertEqual(run.lines, self.registered(session))
+        self.assertEqual(run.stderr, "")
+        # Attached as a background application; registered for good (not temporary), then
+        # auto-launch on, then both read back.
+        self.assertEqual((run.trace[0].name, run.trace[0].args), ("Init", ["3", "null"]))
+        self.assertEqual(self.calls(run, "AddApplicationManifest", "SetApplicationAutoLaunch",
+                                    "IsApplicationInstalled", "GetApplicationAutoLaunch")[1:],
+                         [("AddApplicationManifest", manifest.split(" ") + ["0"]),
+                          ("SetApplicationAutoLaunch", [APP_KEY, "1"]),
+                          ("IsApplicationInstalled", [APP_KEY]),
+                          ("GetApplicationAutoLaunch", [APP_KEY])])
+
+        run = self.autostart(session, "status")
+        self.assertSucceeded(run)
+        self.assertEqual(run.lines, self.registered(session))
+        self.assertEqual(self.calls(run, "AddApplicationManifest", "SetApplicationAutoLaunch",
+                                    "RemoveApplicationManifest"), [])
+
+        run = self.autostart(session, "disable")
+        self.assertSucceeded(run)
+        self.assertEqual(run.lines, [f"{APP_KEY}: not registered"])
+        # Auto-launch off first: the runtime keeps that flag apart from the entry.
+        self.assertEqual(self.calls(run, "SetApplicationAutoLaunch", "RemoveApplicationManifest"),
+                         [("SetApplicationAutoLaunch", [APP_KEY, "0"]),
+                          ("RemoveApplicationManifest", manifest.split(" "))])
+        self.assertFalse(self.manifest_file(session).exists())
+
+        for command in ("status", "disable"):
+            with self.subTest(after_disable=command):
+                run = self.autostart(session, command)
+                self.assertSucceeded(run)
+                self.assertEqual(run.lines, [f"{APP_KEY}: not registered"])
+                self.assertEqual(self.calls(run, "SetApplicationAutoLaunch",
+                                            "RemoveApplicationManifest"), [])
+
+    def test_manifest_fields_for_a_folder_with_a_space_and_a_non_ascii_letter(self):
+        session = self.session()
+        program = self.move_programs(session.dir / "VR Tools Zoë")
+        monitor = program.parent / self.monitor_program.name
+        run = self.autostart(session, "enable", "500", program=program)
+        self.assertSucceeded(run)
+        self.assertEqual(run.lines, self.registered(session, monitor, "500 --exit-with-runtime"))
+
+        raw, manifest = self.read_manifest(session)
+        self.assertIn("Zoë".encode(), raw, "non-ASCII letters are kept as UTF-8, not escaped")
+        self.assertEqual(len(manifest["applications"]), 1, manifest)
+        entry = manifest["applications"][0]
+        self.assertEqual({k: entry[k] for k in ("app_key", "launch_type", self.binary_key,
+                                                 "arguments", "is_dashboard_overlay")},
+                         {"app_key": APP_KEY, "launch_type": "binary",
+                          self.binary_key: self.program_path(monitor),
+                          "arguments": "500 --exit-with-runtime",
+                          "is_dashboard_overlay": True})
+        for text in ("name", "description"):
+            self.assertIsInstance(entry["strings"]["en_us"][text], str)
+            self.assertTrue(entry["strings"]["en_us"][text])
+
+    def test_enable_again_after_the_folder_moved(self):
+        session = self.session()
+        self.assertSucceeded(self.autostart(session, "enable", "300"))
+        program = self.move_programs(session.dir / "moved")
+        monitor = program.parent / self.monitor_program.name
+
+        run = self.autostart(session, "enable", program=program)
+        self.assertSucceeded(run)
+        self.assertEqual(run.lines, self.registered(session, monitor))
+        self.assertEqual(self.read_manifest(session)[1]["applications"][0][self.binary_key],
+                         self.program_path(monitor))
+        # One entry, naming the new place; a separate process sees the same.
+        entries = json.loads(session.apps_path.read_text())["applications"]
+        self.assertEqual([(e["app_key"], e["binary_path"]) for e in entries],
+                         [(APP_KEY, self.program_path(monitor))])
+        self.assertEqual(self.autostart(session, "status").lines, self.registered(session, monitor))
+
+    def test_option_words_become_the_arguments(self):
+        session = self.session()
+        folder = self.record_folder(session)
+        record = self.program_path(folder)
+        rows = [
+            (["enable"], "--exit-with-runtime"),
+            (["enable", "-1"], "-1 --exit-with-runtime"),
+            # Any order in, one order out: interval, --exit-with-runtime, the option words.
+            (["enable", "--slot-params", "750"], "750 --exit-with-runtime --slot-params"),
+            (["enable", "--record", "--slot-params"],
+             f"--exit-with-runtime --slot-params --record {record}"),
+            (["enable", "--record", "250"], f"250 --exit-with-runtime --record {record}"),
+        ]
+        for args, arguments in rows:
+            with self.subTest(args=args):
+                shutil.rmtree(folder, ignore_errors=True)
+                run = self.autostart(session, *args)
+                self.assertSucceeded(run)
+                self.assertEqual(run.lines, self.registered(session, arguments=arguments))
+                self.assertEqual(self.read_manifest(session)[1]["applications"][0]["arguments"],
+                                 arguments)
+                # The folder is made when --record asks for it.
+                self.assertEqual(folder.is_dir(), "--record" in args)
+
+    def test_record_folder_with_a_space_is_quoted(self):
+        session = self.session()
+        state = session.dir / "my state"
+        session.env["XDG_STATE_HOME"] = str(state)
+        run = self.autostart(session, "enable", "--record")
+        self.assertSucceeded(run)
+        folder = state / "trackwatch" / "sessions"
+        self.assertTrue(folder.is_dir())
+        self.assertEqual(self.read_manifest(session)[1]["applications"][0]["arguments"],
+                         f'--exit-with-runtime --record "{folder}"')
+
+    def test_manifest_in_the_users_configuration_folder(self):
+        # $XDG_CONFIG_HOME/trackwatch, or ~/.config/trackwatch without it (or with a relative
+        # one, which does not count). The loader finds its path registry there too.
+        for config in ("set", "unset", "relative"):
+            with self.subTest(config=config):
+                with self.session() as session:
+                    home = Path(session.env["HOME"])
+                    if config != "set":
+                        shutil.copytree(Path(session.env["XDG_CONFIG_HOME"]) / "openvr",
+                                        home / ".config" / "openvr")
+                        session.env.pop("XDG_CONFIG_HOME")
+                        if config == "relative":
+                            session.env["XDG_CONFIG_HOME"] = "xdg"
+                    expected = (home / ("xdg" if config == "set" else ".config") /
+                                "trackwatch" / "trackwatch.vrmanifest")
+                    run = self.autostart(session, "enable")
+                    self.assertSucceeded(run)
+                    self.assertEqual(run.lines[-1], f"manifest: {expected}")
+                    self.assertTrue(expected.is_file())
+
+    def test_no_runtime(self):
+        for command in ("enable", "status", "disable"):
+            with self.subTest(command=command):
+                with self.session(registry=False) as session:
+                    run = self.autostart(session, command)
+                    self.assertEqual((run.returncode, run.lines),
+                                     (1, ["OpenVR Error: VRInitError_Init_PathRegistryNotFound"]))
+                    self.assertFalse(self.manifest_file(session).exists())
+                    self.assertEqual(run.trace, [])
+
+    def test_runtime_refuses_the_connection_or_the_interface(self):
+        # (scenario, error symbol, the runtime's last call: a refused Init needs no Cleanup)
+        rows = [("init_error 121\n", "VRInitError_Init_NoServerForBackgroundApp", "Init"),
+                # A runtime without IVRApplications_007.
+                ("offer IVRSystem_022\n", "VRInitError_Init_InterfaceNotFound", "Cleanup")]
+        for scenario, symbol, last in rows:
+            with self.subTest(scenario=scenario):
+                with self.session(scenario) as session:
+                    run = self.autostart(session, "enable")
+                    self.assertEqual((run.returncode, run.lines), (1, [f"OpenVR Error: {symbol}"]))
+                    self.assertEqual(run.trace[-1].name, last)
+                    self.assertEqual(self.calls(run, "AddApplicationManifest"), [])
+                    self.assertFalse(self.manifest_file(session).exists())
+
+    def test_application_errors(self):
+        # (set up with `enable` first?, scenario line, command, the runtime's name for the error)
+        rows = [
+            (False, "app_error AddApplicationManifest 105", "enable",
+             "VRApplicationError_IPCFailed"),
+            (False, "app_error SetApplicationAutoLaunch 108", "enable",
+             "VRApplicationError_InvalidApplication"),
+            (True, "app_error GetApplicationPropertyString 105", "status",
+             "VRApplicationError_IPCFailed"),
+            (True, "app_error SetApplicationAutoLaunch 115", "disable",
+             "VRApplicationError_SteamVRIsExiting"),
+            (True, "app_error RemoveApplicationManifest 105", "disable",
+             "VRApplicationError_IPCFailed"),
+        ]
+        for enabled, line, command, name in rows:
+            with self.subTest(line=line, command=command):
+                with self.session() as session:
+                    if enabled:
+                        self.assertSucceeded(self.autostart(session, "enable"))
+                    session.scenario_path.write_text(line + "\n")
+                    run = self.autostart(session, command)
+                    self.assertEqual((run.returncode, run.lines), (1, [f"OpenVR Error: {name}"]))
+                    code = line.split()[2]
+                    self.assertIn(("GetApplicationsErrorNameFromEnum", [code]), self.calls(run))
+                    self.assertEqual(run.trace[-1].name, "Cleanup")
+
+    def test_auto_launch_refused_right_after_adding_is_asked_again(self):
+        # Some runtime versions do not know a manifest added a moment ago.
+        session = self.session("app_error SetApplicationAutoLaunch 104 2\n")
+        run = self.autostart(session, "enable")
+        self.assertSucceeded(run)
+        self.assertEqual(run.lines, self.registered(session))
+        self.assertEqual(self.calls(run, "SetApplicationAutoLaunch"),
+                         [("SetApplicationAutoLaunch", [APP_KEY, "1"])] * 3)
+
+    def test_wrong_or_missing_command(self):
+        rows = [[], ["start"], ["Enable"], ["enable", "fast"], ["enable", "500", "600"],
+                ["enable", "--record", "--record"], ["enable", "--exit-with-runtime"],
+                ["enable", "--slot"], ["status", "now"], ["disable", "--slot-params"]]
+        session = self.session()
+        for args in rows:
+            with self.subTest(args=args):
+                run = self.autostart(session, *args)
+                self.assertEqual((run.returncode, run.stdout), (2, ""))
+                self.assertTrue(run.stderr.startswith(USAGE), run.stderr)
+                for word in ("enable", "disable", "status", "--slot-params", "--record"):
+                    self.assertIn(word, run.stderr)
+                self.assertEqual(run.trace, [], "no runtime call")
+        run = self.autostart(session, "--help")
+        self.assertEqual((run.returncode, run.stderr, run.trace), (0, "", []))
+        self.assertTrue(run.stdout.startswith(USAGE), run.stdout)
+
+    def test_warning_for_a_binary_under_usr(self):
+        # The programs in /usr/local/bin of a private mount namespace, over an empty tmpfs.
+        if not shutil.which("unshare") or subprocess.run(
+                ["unshare", "-m", "true"], capture_output=True).returncode != 0:
+            self.skipTest("no private mount namespace here")
+        session = self.session()
+        script = ('mount -t tmpfs tmpfs /usr/local && mkdir /usr/local/bin && '
+                  'cp "$1" "$2" /usr/local/bin/ && exec /usr/local/bin/trackwatch-autostart enable')
+        result = subprocess.run(["unshare", "-m", "sh", "-c", script, "sh",
+                                 str(self.autostart_program), str(self.monitor_program)],
+                                env=session.env, capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(result.stdout.splitlines(),
+                         self.registered(session, Path("/usr/local/bin/trackwatch")))
+        self.assertIn("Warning:", result.stderr)
+        self.assertIn("/usr", result.stderr)
+        self.assertIn("home folder", result.stderr)
+
+    def test_install_into_a_prefix(self):
+        prefix = Path(tempfile.mkdtemp(prefix="trackwatch-prefix-"))
+        self.addCleanup(shutil.rmtree, prefix, ignore_errors=True)
+        cmake = os.environ.get("CMAKE_COMMAND", "cmake")
+        subprocess.run([cmake, "--install", str(BUILD), "--prefix", str(prefix)], check=True,
+                       capture_output=True, timeout=120)
+        installed = sorted(str(p.relative_to(prefix)) for p in prefix.rglob("*") if p.is_file())
+        self.assertEqual(installed, ["bin/trackwatch", "bin/trackwatch-autostart",
+                                     "share/doc/trackwatch/README.md"])
+        # The installed pair registers the installed trackwatch.
+        session = self.session()
+        run = self.autostart(session, "enable", program=prefix / "bin" / "trackwatch-autostart")
+        self.assertSucceeded(run)
+        self.assertEqual(run.lines, self.registered(session, prefix / "bin" / "trackwatch"))
+
+
+if __name__ == "__main__":
+    unittest.main()
