@@ -42,9 +42,10 @@ struct DeviceRecord {
     TextCopy serial;
 };
 
+// Constant-initialised (no member needs code to construct it), so its 200 kB stay untouched
+// zero pages in a run without --record.
 struct Record {
     std::FILE* file = nullptr;
-    std::string path;
     bool created = false;
     bool stopped = false;
     std::chrono::steady_clock::time_point start;
@@ -53,6 +54,7 @@ struct Record {
     std::array<char, 64 * 1024> buffer{};
 };
 Record gRecord;
+std::string gRecordPath;
 
 using Json = nlohmann::ordered_json;
 
@@ -105,7 +107,7 @@ long utcOffsetSeconds(std::time_t seconds, std::tm local)
 
 void stopRecording(const char* reason)
 {
-    std::fprintf(stderr, "trackwatch: recording stopped: %s: %s\n", gRecord.path.c_str(), reason);
+    std::fprintf(stderr, "trackwatch: recording stopped: %s: %s\n", gRecordPath.c_str(), reason);
     std::fflush(stderr);
     gRecord.stopped = true;
 }
@@ -219,12 +221,12 @@ bool openSessionRecord(const std::string& path)
             file = fs::path(path) / (stem + "-" + std::to_string(count) + ".jsonl");
     }
     gRecord.created = !fs::exists(file, error);
-    gRecord.path = file.string();
+    gRecordPath = file.string();
 
     errno = 0;
     gRecord.file = openForAppend(file);
     if (gRecord.file == nullptr) {
-        std::fprintf(stderr, "trackwatch: cannot open the record %s: %s\n", gRecord.path.c_str(),
+        std::fprintf(stderr, "trackwatch: cannot open the record %s: %s\n", gRecordPath.c_str(),
                      errno != 0 ? std::strerror(errno) : "cannot be opened");
         std::fflush(stderr);
         return false;
@@ -241,7 +243,7 @@ void abandonSessionRecord()
     gRecord.file = nullptr;
     std::error_code error;
     if (gRecord.created)
-        std::filesystem::remove(std::filesystem::path(gRecord.path), error);
+        std::filesystem::remove(std::filesystem::path(gRecordPath), error);
 }
 
 void startSessionRecord(std::uint32_t intervalMs)
