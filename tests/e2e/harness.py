@@ -261,8 +261,12 @@ def assert_clean_shutdown(run, signum=2, traced=True, checks=_checks):
 class E2ETest(unittest.TestCase):
     """Gives each test a `session(...)` that is cleaned up afterwards."""
 
+    # Set by test classes whose sessions send more than the integer.
+    mixed_datagrams = False
+
     def session(self, scenario="", **kwargs):
         session = Session(scenario, **kwargs)
+        session.mixed_datagrams = self.mixed_datagrams
         self.addCleanup(session.close)
         return session
 

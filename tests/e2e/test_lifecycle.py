@@ -32,7 +32,7 @@ class Options(E2ETest):
                         self.assertEqual(len([l for l in run.lines if l.split()[:1] == [option]]),
                                          1, f"{option} has no line of its own: {run.stdout}")
                 else:
-                    self.assertRegex(run.stdout, r"^trackwatch \d+\.\d+\.\d+\n$")
+                    self.assertRegex(run.stdout, r"^trackwatch \d+\.\d+\.\d+\r?\n$")
 
     def test_interval_before_or_after_the_option(self):
         for args in (["--exit-with-runtime", "700"], ["700", "--exit-with-runtime"]):

@@ -54,10 +54,7 @@ def cycles_of(datagrams):
 
 
 class SlotParams(E2ETest):
-    def session(self, scenario="", **kwargs):
-        session = super().session(scenario, **kwargs)
-        session.mixed_datagrams = True
-        return session
+    mixed_datagrams = True
 
     def test_booleans_agree_with_the_integer_in_every_cycle(self):
         run = self.session(LOSING).run("--slot-params", cycles=13 * 7)
@@ -86,7 +83,6 @@ class SlotParams(E2ETest):
         for signum in (signal.SIGTERM, signal.SIGHUP):
             with self.subTest(signum=signum):
                 with self.session(LOSING) as session:
-                    session.mixed_datagrams = True
                     run = session.run("--slot-params", cycles=13 * 2, signum=signum)
                 self.assertEqual(run.returncode, 0)
                 self.assertEqual(cycles_of(run.datagrams)[-1],

@@ -6,6 +6,8 @@
 // thread sleeps the longest interval there is. Prints one line per failed check; exits 1 on any.
 
 #include "platform/signals.h"
+#include "shutdown.h"
+#include "sleep.h"
 
 #include <chrono>
 #include <csignal>
@@ -30,35 +32,26 @@ void check(bool ok, const char* what)
 int main()
 {
     static_assert(SIGBREAK == 21, "the notice prints this number");
-    installInterruptHandlers();
+    installEndTriggers();
 
     // No signal yet: the sleep lasts at least its interval.
     const auto start = std::chrono::steady_clock::now();
-    sleepUnlessInterrupted(250);
+    sleepUnlessEnding(250);
     check(std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(250),
           "a sleep without a signal waits its whole interval");
-    check(interruptSignal() == 0, "nothing recorded before a signal");
+    check(!endRequested(), "nothing recorded before a signal");
 
     // The longest interval (4294967295 ms, the value of INFINITE) must still end on a signal.
     std::thread breaker([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         std::raise(SIGBREAK);
     });
-    sleepUnlessInterrupted(UINT32_MAX);
+    sleepUnlessEnding(UINT32_MAX);
     breaker.join();
-    check(interruptSignal() == SIGBREAK, "SIGBREAK recorded as 21");
-
-    // Later signals: the handler is back in place after each delivery (the C runtime resets it
-    // to the default, which would end the process here), and only the first signal counts.
-    std::thread again([] {
-        std::raise(SIGINT);
-        std::raise(SIGBREAK);
-    });
-    again.join();
-    check(interruptSignal() == SIGBREAK, "the first signal stays recorded");
+    check(endRequested(), "SIGBREAK recorded");
 
     // Once a signal is recorded, a sleep returns at once, however long its interval.
-    sleepUnlessInterrupted(UINT32_MAX);
+    sleepUnlessEnding(UINT32_MAX);
 
     std::printf("%s\n", gFailures == 0 ? "console signals: ok" : "console signals: FAILED");
     return gFailures == 0 ? 0 : 1;

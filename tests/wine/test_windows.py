@@ -16,7 +16,10 @@ from wine_harness import BUILD, SIGNALS_TEST, WineTest, not_on_windows, setUpMod
 import test_autostart
 import test_cycle
 import test_interrupt
+import test_lifecycle
 import test_log
+import test_record
+import test_slot_params
 import test_startup
 
 BODY = test_interrupt.BODY
@@ -96,6 +99,30 @@ class Autostart(WineTest, test_autostart.Autostart):
     test_warning_for_a_binary_under_usr = not_on_windows("Linux's /usr")(lambda self: None)
     test_install_into_a_prefix = not_on_windows(
         "cmake --install of the Linux build; see Package")(lambda self: None)
+
+
+class Options(WineTest, test_lifecycle.Options):
+    # sizeof(vr::VREvent_t) of the Windows header, which packs it to 8.
+    EVENT_SIZE = 64
+
+
+class RuntimeQuit(WineTest, test_lifecycle.RuntimeQuit):
+    pass
+
+
+class SlotParams(WineTest, test_slot_params.SlotParams):
+    test_every_end_sends_them_false = not_on_windows(
+        "sends SIGTERM and SIGHUP; the console's ends are in WindowsInterrupt")(lambda self: None)
+    test_system_calls_of_a_cycle = not_on_windows("counts Linux system calls")(lambda self: None)
+
+
+class Record(WineTest, test_record.Record):
+    test_end_line_for_every_way_of_ending = not_on_windows(
+        "sends SIGTERM and SIGHUP; the console's ends are in WindowsInterrupt")(lambda self: None)
+    test_a_failing_write_stops_recording_and_nothing_else = not_on_windows(
+        "limits the file size with a POSIX rlimit")(lambda self: None)
+    test_a_path_that_cannot_be_opened = not_on_windows(
+        "the C runtime words the reason its own way")(lambda self: None)
 
 
 class WindowsInterrupt(WineTest):

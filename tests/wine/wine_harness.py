@@ -138,6 +138,7 @@ class WineTest(harness.E2ETest):
 
     def session(self, scenario="", **kwargs):
         session = WineSession(scenario, **kwargs)
+        session.mixed_datagrams = self.mixed_datagrams
         self.addCleanup(session.close)
         return session
 
