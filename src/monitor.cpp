@@ -1,6 +1,7 @@
 #include "monitor.h"
 
 #include "classify.h"
+#include "init_error_symbol.h"
 #include "interrupt.h"
 #include "interval.h"
 #include "osc/send_lost_mask.h"
@@ -69,7 +70,7 @@ int runMonitor(int argc, const char* const* argv)
         error = vr::VRInitError_Init_InterfaceNotFound;
     }
     if (error != vr::VRInitError_None) {
-        std::printf("OpenVR Error: %s\n", vr::VR_GetVRInitErrorAsSymbol(error));
+        std::printf("OpenVR Error: %s\n", initErrorSymbol(error));
         std::fflush(stdout);
         return 1;
     }
