@@ -112,13 +112,15 @@ class TraceCall:
 class Run:
     """What one run of the program left behind."""
 
-    def __init__(self, returncode, stdout, stderr, masks, times, trace):
+    def __init__(self, returncode, stdout, stderr, masks, times, trace, snapshot_times=()):
         self.returncode = returncode
         self.stdout = stdout
         self.stderr = stderr
         self.masks = masks
         self.times = times
         self.trace = trace
+        # The runtime's own monotonic clock at each pose snapshot, in ns (Session(snapshots=True)).
+        self.snapshot_times = list(snapshot_times)
 
     @property
     def lines(self):
@@ -131,11 +133,13 @@ class Run:
 class Session:
     """A temporary OpenVR set-up: path registry, stand-in runtime, scenario and trace."""
 
-    def __init__(self, scenario="", registry=True, runtime=RUNTIME, extra_env=None):
+    def __init__(self, scenario="", registry=True, runtime=RUNTIME, extra_env=None,
+                 snapshots=False):
         self.dir = Path(tempfile.mkdtemp(prefix="trackwatch-e2e-"))
         self.scenario_path = self.dir / "scenario.txt"
         self.scenario_path.write_text(scenario)
         self.trace_path = self.dir / "trace.txt"
+        self.snapshots_path = self.dir / "snapshots.txt"
         config_home = self.dir / "xdg"
         if registry:
             for sub in ("vrconfig", "vrlog"):
@@ -156,6 +160,8 @@ class Session:
             "STANDIN_SCENARIO": str(self.scenario_path),
             "STANDIN_TRACE": str(self.trace_path),
         })
+        if snapshots:
+            self.env["STANDIN_SNAPSHOTS"] = str(self.snapshots_path)
         self.env.update(extra_env or {})
         self.receiver = Receiver()
         self.process = None
@@ -181,7 +187,7 @@ class Session:
         self.receiver.drain()
         return Run(self.process.returncode, stdout.decode(errors="replace"),
                    stderr.decode(errors="replace"), self.receiver.masks(),
-                   self.receiver.times(), self.read_trace())
+                   self.receiver.times(), self.read_trace(), self.read_snapshot_times())
 
     def run(self, *args, cycles=None, signum=signal.SIGINT, timeout=10.0):
         """Starts the program, lets it send `cycles` datagrams (if given), interrupts it."""
@@ -203,6 +209,12 @@ class Session:
         if not self.trace_path.exists():
             return []
         return [TraceCall(line) for line in self.trace_path.read_text().splitlines() if line]
+
+    def read_snapshot_times(self):
+        if not self.snapshots_path.exists():
+            return []
+        return [int(line.split(" ")[1])
+                for line in self.snapshots_path.read_text().splitlines() if line]
 
     def close(self):
         if self.process:

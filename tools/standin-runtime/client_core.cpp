@@ -63,6 +63,8 @@ public:
         system.frame = 0;
         if (const char* path = std::getenv("STANDIN_TRACE"))
             system.trace.open(path);
+        if (const char* path = std::getenv("STANDIN_SNAPSHOTS"))
+            system.snapshots.open(path);
         loadScenario();
         system.arrive("Init", -1, "%d %s", static_cast<int>(eApplicationType),
                       pStartupInfo ? pStartupInfo : "null");
@@ -78,6 +80,7 @@ public:
         system.arrive("Cleanup", -1, "%s", "");
         system.cleanedUp = true;
         system.trace.flush();
+        system.snapshots.flush();
         writeFrameCount();
     }
 
