@@ -1,6 +1,7 @@
 #include "monitor.h"
 
 #include "classify.h"
+#include "init_error_symbol.h"
 #include "interval.h"
 #include "options.h"
 #include "osc/send_lost_mask.h"
@@ -129,7 +130,7 @@ int runMonitor(int argc, const char* const* argv)
     }
     if (error != vr::VRInitError_None) {
         abandonSessionRecord();
-        std::printf("OpenVR Error: %s\n", vr::VR_GetVRInitErrorAsSymbol(error));
+        std::printf("OpenVR Error: %s\n", initErrorSymbol(error));
         std::fflush(stdout);
         return 1;
     }

@@ -70,11 +70,34 @@ TEST(Classify, TrackerTypeTexts)
 
 TEST(Classify, TrackerTestsNeverReadBeforeTheText)
 {
-    // The text is a window into a larger buffer whose bytes before it would match every rule;
-    // none of them may decide.
-    const std::string buffer = "fhwcfhwcfhwcxt";
-    const std::string_view tail(buffer.data() + buffer.size() - 1, 1);
-    EXPECT_EQ(slotForTrackerType(tail), RightFoot);
+    // Each text is a window at the end of a larger buffer, one character short of the place a
+    // rule tests; the buffer's bytes before the window are that rule's character, so a rule
+    // that reads past the window's start gives another slot.
+    const struct {
+        const char* text;
+        char before;
+        BodySlot expected;
+        BodySlot ifReadBefore;
+    } rows[] = {
+        {"", 't', LeftHand, RightFoot},                // last character
+        {"xxxx", 'w', LeftHand, Waist},                // fifth from the end
+        {"xxxx", 'c', LeftHand, Chest},
+        {"xxxxxt", 'f', RightFoot, LeftFoot},          // seventh
+        {"xxxxxe", 'f', RightKnee, LeftKnee},
+        {"xxxxxxw", 'f', RightElbow, LeftElbow},       // eighth
+        {"xxxxxxxxxx", 'f', LeftHand, LeftShoulder},   // eleventh
+        {"xxxxxxxxxx", 'h', LeftHand, RightShoulder},
+    };
+    for (const auto& row : rows) {
+        const std::string text = row.text;
+        const std::string buffer = std::string(16, row.before) + text;
+        const std::string_view window(buffer.data() + 16, text.size());
+        // The same text with one more character in front: what reading before would see.
+        const std::string_view reachingBefore(buffer.data() + 15, text.size() + 1);
+        ASSERT_EQ(slotForTrackerType(reachingBefore), row.ifReadBefore) << "\"" << text << "\"";
+        EXPECT_EQ(slotForTrackerType(window), row.expected)
+            << "\"" << text << "\" after '" << row.before << "'";
+    }
 }
 
 TEST(Classify, ControllerRoles)

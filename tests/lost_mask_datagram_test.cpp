@@ -2,28 +2,35 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace {
 
-LostMaskDatagram expectedDatagram(std::uint8_t high, std::uint8_t low)
+/// The whole datagram, spelled out field by field: its size is what these bytes add up to,
+/// never the program's own constants.
+std::vector<std::uint8_t> expectedDatagram(std::uint8_t high, std::uint8_t low)
 {
-    LostMaskDatagram expected{};
-    std::memcpy(expected.data(), "/avatar/parameters/OSClstrk", 27); // address, 27 ASCII bytes
-    expected[27] = 0;                                                // address terminator
-    expected[28] = ',';                                              // type tag ",i"
-    expected[29] = 'i';
-    expected[30] = 0; // type tag terminator
-    expected[31] = 0; // and fill to 4 bytes
-    expected[32] = 0; // int32, big-endian: bits 24-31
-    expected[33] = 0; // bits 16-23
-    expected[34] = high;
-    expected[35] = low;
-    return expected;
+    const std::string address = "/avatar/parameters/OSClstrk"; // 27 ASCII bytes
+    std::vector<std::uint8_t> bytes(address.begin(), address.end());
+    bytes.push_back(0); // address terminator, ending on a 4-byte boundary
+    bytes.push_back(',');                               // type tag ",i"
+    bytes.push_back('i');
+    bytes.push_back(0); // type tag terminator
+    bytes.push_back(0); // and fill to 4 bytes
+    bytes.push_back(0); // int32, big-endian: bits 24-31
+    bytes.push_back(0); // bits 16-23
+    bytes.push_back(high);
+    bytes.push_back(low);
+    return bytes;
 }
 
 TEST(LostMaskDatagram, GoldenBytes)
 {
+    // One OSC message of 36 bytes and nothing else: a datagram of any other size, or with a
+    // byte left unwritten, differs from the expected bytes.
+    ASSERT_EQ(expectedDatagram(0, 0).size(), 36u);
     const struct {
         LostMask mask;
         std::uint8_t high;
@@ -39,15 +46,10 @@ TEST(LostMaskDatagram, GoldenBytes)
         LostMaskDatagram datagram;
         datagram.fill(0xAA); // so an unwritten byte shows
         encodeLostMask(row.mask, datagram);
-        EXPECT_EQ(datagram, expectedDatagram(row.high, row.low)) << "mask " << row.mask;
+        EXPECT_EQ(std::vector<std::uint8_t>(datagram.begin(), datagram.end()),
+                  expectedDatagram(row.high, row.low))
+            << "mask " << row.mask;
     }
-}
-
-TEST(LostMaskDatagram, IsOneOscMessageOfThirtySixBytes)
-{
-    static_assert(kLostMaskDatagramSize == 36);
-    EXPECT_EQ(std::strlen(kOscAddress), 27u);
-    EXPECT_EQ(sizeof(LostMaskDatagram), 36u);
 }
 
 } // namespace

@@ -116,7 +116,8 @@ class TraceCall:
 class Run:
     """What one run of the program left behind."""
 
-    def __init__(self, returncode, stdout, stderr, masks, times, trace, datagrams=()):
+    def __init__(self, returncode, stdout, stderr, masks, times, trace, datagrams=(),
+                 snapshot_times=()):
         self.datagrams = list(datagrams)
         self.returncode = returncode
         self.stdout = stdout
@@ -124,6 +125,8 @@ class Run:
         self.masks = masks
         self.times = times
         self.trace = trace
+        # The runtime's own monotonic clock at each pose snapshot, in ns (Session(snapshots=True)).
+        self.snapshot_times = list(snapshot_times)
 
     @property
     def lines(self):
@@ -136,13 +139,15 @@ class Run:
 class Session:
     """A temporary OpenVR set-up: path registry, stand-in runtime, scenario and trace."""
 
-    def __init__(self, scenario="", registry=True, runtime=RUNTIME, extra_env=None):
+    def __init__(self, scenario="", registry=True, runtime=RUNTIME, extra_env=None,
+                 snapshots=False):
         self.dir = Path(tempfile.mkdtemp(prefix="trackwatch-e2e-"))
         self.scenario_path = self.dir / "scenario.txt"
         self.scenario_path.write_text(scenario)
         self.trace_path = self.dir / "trace.txt"
         # The runtime's registered applications, kept where the runtime keeps its own state.
         self.apps_path = self.dir / "vrconfig" / "applications.json"
+        self.snapshots_path = self.dir / "snapshots.txt"
         config_home = self.dir / "xdg"
         if registry:
             for sub in ("vrconfig", "vrlog"):
@@ -164,6 +169,8 @@ class Session:
             "STANDIN_TRACE": str(self.trace_path),
             "STANDIN_APPS": str(self.apps_path),
         })
+        if snapshots:
+            self.env["STANDIN_SNAPSHOTS"] = str(self.snapshots_path)
         self.env.update(extra_env or {})
         self.receiver = Receiver()
         self.process = None
@@ -196,7 +203,8 @@ class Session:
                  if not self.mixed_datagrams or d.startswith(OSC_ADDRESS + b"\0")]
         return Run(self.process.returncode, stdout.decode(errors="replace"),
                    stderr.decode(errors="replace"), masks,
-                   self.receiver.times(), self.read_trace(), datagrams)
+                   self.receiver.times(), self.read_trace(), datagrams,
+                   self.read_snapshot_times())
 
     def run(self, *args, cycles=None, signum=signal.SIGINT, timeout=10.0):
         """Starts the program, lets it send `cycles` datagrams (if given), interrupts it."""
@@ -218,6 +226,12 @@ class Session:
         if not self.trace_path.exists():
             return []
         return [TraceCall(line) for line in self.trace_path.read_text().splitlines() if line]
+
+    def read_snapshot_times(self):
+        if not self.snapshots_path.exists():
+            return []
+        return [int(line.split(" ")[1])
+                for line in self.snapshots_path.read_text().splitlines() if line]
 
     def close(self):
         if self.process:

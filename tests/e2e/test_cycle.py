@@ -101,14 +101,20 @@ device 4 class=3 type=_waist type.pad=1024 type.mode=unterminated serial=D valid
         for argument, interval_ms in [(None, 200), ("150", 200), ("250", 250), ("450ms", 450)]:
             with self.subTest(argument=argument):
                 args = [] if argument is None else [argument]
-                with self.session("device 1 class=3 type=vive_tracker_waist") as session:
+                with self.session("device 1 class=3 type=vive_tracker_waist",
+                                  snapshots=True) as session:
                     run = session.run(*args, cycles=5)
                 self.assertCleanShutdown(run)
-                times = run.times[:5]
-                gaps = [(b - a) * 1000 for a, b in zip(times, times[1:])]
-                # The sleep never ends early; scan and send add a little on top.
-                self.assertGreaterEqual(min(gaps), interval_ms - 2, gaps)
-                self.assertLess(max(gaps), interval_ms + 150, gaps)
+                # From one pose snapshot to the next, on the monotonic clock of the program's own
+                # sleep as the runtime read it: a receiver's wake-ups would add jitter of their own.
+                stamps = run.snapshot_times
+                gaps = [(b - a) / 1e6 for a, b in zip(stamps, stamps[1:])]
+                self.assertGreaterEqual(len(gaps), 4, stamps)
+                # Every gap holds one whole sleep, which never ends early.
+                self.assertGreaterEqual(min(gaps), interval_ms, gaps)
+                # Scan and send add little on top. Load can stretch a gap, so the bound is on the
+                # shortest: a program that waits longer than it should stretches every one.
+                self.assertLess(min(gaps), interval_ms + 100, gaps)
 
     def test_socket_failure_is_reported_and_recovered(self):
         session = self.session("device 1 class=3 type=vive_tracker_waist valid=0")

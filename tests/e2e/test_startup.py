@@ -29,7 +29,15 @@ class StartupErrors(E2ETest):
 
     def test_runtime_reports_an_init_error(self):
         for code, symbol in [(121, "VRInitError_Init_NoServerForBackgroundApp"),
-                             (108, "VRInitError_Init_HmdNotFound")]:
+                             (108, "VRInitError_Init_HmdNotFound"),
+                             # newer than the loader the Windows package ships
+                             (146, "VRInitError_Init_WebServerFailed"),
+                             (310, "VRInitError_IPC_NamespaceUnavailable"),
+                             (1115, "VRInitError_VendorSpecific_HmdFound_UnexpectedConfiguration_1"),
+                             # which that loader misspells
+                             (480, "VRInitError_Compositor_CreateOverlayVertexBuffer"),
+                             # a code no header names
+                             (1500, "Unknown error (1500)")]:
             with self.subTest(code=code):
                 with self.session(f"init_error {code}\n") as session:
                     run = session.run()

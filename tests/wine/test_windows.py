@@ -10,6 +10,7 @@ import time
 import unittest
 import zipfile
 
+import harness
 import wine_harness
 from wine_harness import BUILD, SIGNALS_TEST, WineTest, not_on_windows, setUpModule, tearDownModule  # noqa: F401
 
@@ -24,6 +25,7 @@ import test_startup
 
 BODY = test_interrupt.BODY
 PACKAGE = BUILD / "package" / "trackwatch-windows-x64"
+INIT_ERROR_SYMBOLS = BUILD / "tests" / "wine" / "init_error_symbols.exe"
 PACKAGE_ZIP = BUILD / "package" / "trackwatch-windows-x64.zip"
 
 
@@ -189,6 +191,25 @@ class WindowsInterrupt(WineTest):
                                 timeout=60)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertEqual(result.stdout.splitlines(), ["console signals: ok"])
+
+
+class InitErrorSymbols(WineTest):
+    def test_every_code_reads_as_on_linux(self):
+        # The package's loader is older than the header and its own table misses or misspells
+        # some of the header's errors; every value of the enum (0 to 2047) must still read as the
+        # Linux build reads it, which is the Linux loader's own table (a unit test holds it there).
+        linux_program = harness.BUILD / "tests" / "init_error_symbols"
+        self.assertTrue(linux_program.exists(), f"{linux_program} is missing: build build/ first")
+        linux = subprocess.run([str(linux_program)], check=True, capture_output=True, text=True,
+                               timeout=60).stdout.splitlines()
+        windows = subprocess.run(["wine", str(INIT_ERROR_SYMBOLS)], env=wine_harness.PREFIX.env,
+                                 stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                 timeout=60)
+        self.assertEqual(windows.returncode, 0, windows.stderr)
+        windows = windows.stdout.splitlines()
+        self.assertEqual((len(windows), len(linux)), (2048, 2048))
+        self.assertEqual([(w, l) for w, l in zip(windows, linux) if w != l], [],
+                         "(Windows, Linux)")
 
 
 class Winsock(WineTest):

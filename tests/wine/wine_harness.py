@@ -102,7 +102,8 @@ class WineSession(harness.Session):
         # The Linux harness wrote the path registry for XDG_CONFIG_HOME; the same content, with
         # Windows paths, goes where the Windows loader reads it.
         linux_registry = Path(self.env["XDG_CONFIG_HOME"]) / "openvr" / "openvrpaths.vrpath"
-        names = ["STANDIN_SCENARIO", "STANDIN_TRACE", "STANDIN_APPS"]
+        names = [n for n in ("STANDIN_SCENARIO", "STANDIN_TRACE", "STANDIN_APPS", "STANDIN_SNAPSHOTS")
+                 if n in self.env]
         paths = [self.env[name] for name in names]
         registry = json.loads(linux_registry.read_text()) if linux_registry.exists() else None
         keys = [k for k in ("runtime", "config", "log") if registry]

@@ -65,6 +65,8 @@ public:
         system.frame = 0;
         if (const char* path = std::getenv("STANDIN_TRACE"))
             system.trace.open(path);
+        if (const char* path = std::getenv("STANDIN_SNAPSHOTS"))
+            system.snapshots.open(path);
         loadScenario();
         system.resetEvents();
         applications.reload();
@@ -82,6 +84,7 @@ public:
         system.arrive("Cleanup", -1, "%s", "");
         system.cleanedUp = true;
         system.trace.flush();
+        system.snapshots.flush();
         writeFrameCount();
     }
 

@@ -142,6 +142,8 @@ void System::GetDeviceToAbsoluteTrackingPose(vr::ETrackingUniverseOrigin eOrigin
                                              vr::TrackedDevicePose_t* pTrackedDevicePoseArray,
                                              uint32_t unTrackedDevicePoseArrayCount)
 {
+    // Stamped before anything of ours runs, so the spacing of two stamps is the program's cycle.
+    const auto takenAt = std::chrono::steady_clock::now().time_since_epoch();
     // A snapshot starts a frame; the previous frame's lines go out now, in one write.
     trace.flush();
     ++frame;
@@ -149,6 +151,9 @@ void System::GetDeviceToAbsoluteTrackingPose(vr::ETrackingUniverseOrigin eOrigin
         if (scenario.events[i].frame == frame)
             eventDue[i] = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(scenario.events[i].delayMs);
+    snapshots.record(frame, cleanedUp, "%lld",
+                     static_cast<long long>(
+                         std::chrono::duration_cast<std::chrono::nanoseconds>(takenAt).count()));
     arrive("GetDeviceToAbsoluteTrackingPose", -1, "%d %g %u", static_cast<int>(eOrigin),
            static_cast<double>(fPredictedSecondsToPhotonsFromNow), unTrackedDevicePoseArrayCount);
     if (pTrackedDevicePoseArray == nullptr)

@@ -35,6 +35,9 @@ class System : public vr::IVRSystem {
 public:
     Scenario scenario;
     Trace trace;
+    /// One line per pose snapshot, `<frame> <nanoseconds>`: when it was taken, on the steady
+    /// clock the program's own sleep uses.
+    Trace snapshots;
     std::uint64_t frame = 0;
     bool cleanedUp = false;
     /// When each scenario event becomes available (set at the snapshot of its frame), and

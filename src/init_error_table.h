@@ -1,0 +1,16 @@
+#pragma once
+
+#include <openvr.h>
+
+#include <cstddef>
+
+/// One init error as the OpenVR header of this build names it.
+struct InitErrorName {
+    vr::EVRInitError error;
+    const char* symbol;
+};
+
+/// Every init error the header defines, in its order; generated at build time from the header
+/// (cmake/generate-init-error-table.cmake).
+extern const InitErrorName kInitErrorNames[];
+extern const std::size_t kInitErrorNameCount;
