@@ -1,6 +1,7 @@
 #include "autostart.h"
 
 #include "autostart_command.h"
+#include "init_error_symbol.h"
 #include "launch_manifest.h"
 #include "platform/user_paths.h"
 
@@ -57,7 +58,7 @@ vr::IVRApplications* attach()
         }
     }
     if (applications == nullptr) {
-        std::printf("OpenVR Error: %s\n", vr::VR_GetVRInitErrorAsSymbol(error));
+        std::printf("OpenVR Error: %s\n", initErrorSymbol(error));
         std::fflush(stdout);
     }
     return applications;
