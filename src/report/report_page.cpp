@@ -152,7 +152,7 @@ std::string reportPage(const std::vector<RecordFile>& files,
             "<title>trackwatch report: " + escapeHtml(names) + "</title>\n<style>" + kStyle +
             "</style>\n</head>\n<body>\n<h1>trackwatch report</h1>\n";
     html += "<p class=\"note\">" + escapeHtml(names) + ": " + std::to_string(sessions.size()) +
-            (sessions.size() == 1 ? " session" : " sessions") + ", newest first.";
+            (sessions.size() == 1 ? " session." : " sessions, newest first.");
     if (skipped > 0)
         html += " " + std::to_string(skipped) + (skipped == 1 ? " line" : " lines") +
                 " of the record could not be read and were left out.";
