@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace {
@@ -17,17 +18,156 @@ bool isBlank(std::string_view line)
                        [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f'; });
 }
 
-/// A value for a message, quoted and cut short, in the JSON library's own spelling.
-std::string quoted(const Json& value)
+/// The fields a record line may have; others are ignored.
+enum Field : std::size_t {
+    Event, TMs, Time, Index, Slot, Type, Serial, State, Version, IntervalMs, How, kFieldCount
+};
+
+constexpr std::array<std::string_view, kFieldCount> kFieldNames = {
+    "event", "t_ms", "time", "index", "slot", "type", "serial", "state", "version",
+    "interval_ms", "how"};
+
+struct FieldValue {
+    enum class Kind { Missing, Text, Signed, Unsigned, Other } kind = Kind::Missing;
+    std::string text;         ///< a text's value, or how another value is written
+    std::int64_t whole = 0;   ///< Signed
+    std::uint64_t natural = 0; ///< Unsigned
+};
+
+/// One line's top-level fields, collected as the JSON library reads the line. A line is read
+/// this way, without building a document, because a record can hold a million lines.
+struct RecordLine {
+    std::array<FieldValue, kFieldCount> fields;
+    bool isObject = false;
+};
+
+class FieldCollector : public nlohmann::json_sax<Json> {
+public:
+    explicit FieldCollector(RecordLine& line) : line_(line) {}
+
+    bool null() override { return other("null"); }
+    bool boolean(bool value) override { return other(value ? "true" : "false"); }
+    bool number_integer(number_integer_t value) override
+    {
+        if (FieldValue* field = top()) {
+            field->kind = FieldValue::Kind::Signed;
+            field->whole = value;
+        }
+        return true;
+    }
+    bool number_unsigned(number_unsigned_t value) override
+    {
+        if (FieldValue* field = top()) {
+            field->kind = FieldValue::Kind::Unsigned;
+            field->natural = value;
+        }
+        return true;
+    }
+    bool number_float(number_float_t, const string_t& written) override { return other(written); }
+    bool string(string_t& value) override
+    {
+        if (FieldValue* field = top()) {
+            field->kind = FieldValue::Kind::Text;
+            field->text.swap(value);
+        }
+        return true;
+    }
+    bool binary(binary_t&) override { return other("binary"); }
+    bool start_object(std::size_t) override
+    {
+        if (depth_ == 0)
+            line_.isObject = true;
+        else
+            other("an object");
+        ++depth_;
+        return true;
+    }
+    bool key(string_t& name) override
+    {
+        if (depth_ == 1) {
+            const auto found = std::find(kFieldNames.begin(), kFieldNames.end(), name);
+            current_ = found == kFieldNames.end() ? kFieldCount
+                                                  : static_cast<std::size_t>(found - kFieldNames.begin());
+        }
+        return true;
+    }
+    bool end_object() override
+    {
+        --depth_;
+        return true;
+    }
+    bool start_array(std::size_t) override
+    {
+        if (depth_ > 0)
+            other("an array");
+        ++depth_;
+        return true;
+    }
+    bool end_array() override
+    {
+        --depth_;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override
+    {
+        return false;
+    }
+
+private:
+    /// The field a value at this point belongs to: only values right inside the line's object.
+    FieldValue* top()
+    {
+        if (depth_ != 1 || current_ >= kFieldCount)
+            return nullptr;
+        return &line_.fields[std::exchange(current_, kFieldCount)];
+    }
+
+    bool other(std::string_view written)
+    {
+        if (FieldValue* field = top()) {
+            field->kind = FieldValue::Kind::Other;
+            field->text = written;
+        }
+        return true;
+    }
+
+    RecordLine& line_;
+    int depth_ = 0;
+    std::size_t current_ = kFieldCount;
+};
+
+/// A value for a message: texts quoted and escaped by the JSON library, cut short.
+std::string shown(const FieldValue& value)
 {
-    std::string text = value.dump(-1, ' ', true, Json::error_handler_t::replace);
+    std::string text;
+    switch (value.kind) {
+    case FieldValue::Kind::Text:
+        text = Json(value.text).dump(-1, ' ', true, Json::error_handler_t::replace);
+        break;
+    case FieldValue::Kind::Signed:
+        text = std::to_string(value.whole);
+        break;
+    case FieldValue::Kind::Unsigned:
+        text = std::to_string(value.natural);
+        break;
+    case FieldValue::Kind::Other:
+    case FieldValue::Kind::Missing:
+        text = value.text;
+        break;
+    }
     if (text.size() > 40)
         text = text.substr(0, 37) + "...";
     return text;
 }
 
+std::string named(Field field)
+{
+    return "\"" + std::string(kFieldNames[field]) + "\"";
+}
+
 struct LineReading {
     RecordReader& reader;
+    const RecordLine& line;
 
     void skip(std::string reason)
     {
@@ -37,52 +177,51 @@ struct LineReading {
             file.skipped.push_back({reader.lineNumber, std::move(reason)});
     }
 
-    /// The named field as text, or a skip.
-    const std::string* text(const Json& line, const char* name)
+    /// The field as text, or a skip.
+    const std::string* text(Field field)
     {
-        const auto found = line.find(name);
-        if (found == line.end()) {
-            skip(std::string("no \"") + name + "\"");
+        const FieldValue& value = line.fields[field];
+        if (value.kind == FieldValue::Kind::Missing) {
+            skip("no " + named(field));
             return nullptr;
         }
-        if (!found->is_string()) {
-            skip(std::string("\"") + name + "\" is " + quoted(*found) + ", not text");
+        if (value.kind != FieldValue::Kind::Text) {
+            skip(named(field) + " is " + shown(value) + ", not text");
             return nullptr;
         }
-        return found->get_ptr<const std::string*>();
+        return &value.text;
     }
 
-    /// The named field as a whole number from `lowest` to `highest`, or a skip.
-    std::optional<std::int64_t> number(const Json& line, const char* name, std::int64_t lowest,
-                                       std::int64_t highest)
+    /// The field as a whole number from `lowest` to `highest`, or a skip.
+    std::optional<std::int64_t> number(Field field, std::int64_t lowest, std::int64_t highest)
     {
-        const auto found = line.find(name);
-        if (found == line.end()) {
-            skip(std::string("no \"") + name + "\"");
+        const FieldValue& value = line.fields[field];
+        if (value.kind == FieldValue::Kind::Missing) {
+            skip("no " + named(field));
             return std::nullopt;
         }
         bool inRange = false;
-        std::int64_t value = 0;
-        if (found->is_number_unsigned()) {
-            const auto unsignedValue = found->get<std::uint64_t>();
-            inRange = unsignedValue <= static_cast<std::uint64_t>(highest);
-            value = static_cast<std::int64_t>(unsignedValue);
-        } else if (found->is_number_integer()) {
-            value = found->get<std::int64_t>();
+        std::int64_t number = 0;
+        if (value.kind == FieldValue::Kind::Signed) {
+            number = value.whole;
             inRange = true;
+        } else if (value.kind == FieldValue::Kind::Unsigned) {
+            number = static_cast<std::int64_t>(value.natural);
+            inRange = value.natural <= static_cast<std::uint64_t>(highest);
         }
-        if (!inRange || value < lowest || value > highest) {
-            skip(std::string("\"") + name + "\" is " + quoted(*found) + ", not a whole number " +
+        inRange = inRange && number >= lowest && number <= highest;
+        if (!inRange) {
+            skip(named(field) + " is " + shown(value) + ", not a whole number " +
                  std::to_string(lowest) + " to " + std::to_string(highest));
             return std::nullopt;
         }
-        return value;
+        return number;
     }
 
     /// t_ms of a line within the current session, which never goes back.
-    std::optional<std::int64_t> moment(const Json& line, const RecordSession& session)
+    std::optional<std::int64_t> moment(const RecordSession& session)
     {
-        const auto tMs = number(line, "t_ms", 0, INT64_MAX / 2);
+        const auto tMs = number(TMs, 0, INT64_MAX / 2);
         if (!tMs)
             return std::nullopt;
         if (*tMs < session.lastMs) {
@@ -119,21 +258,21 @@ void noteTornLine(RecordFile& file, std::size_t line)
         file.skipped.pop_back();
 }
 
-void readStart(RecordReader& reader, LineReading& reading, const Json& line)
+void readStart(RecordReader& reader, LineReading& reading)
 {
-    const std::string* version = reading.text(line, "version");
+    const std::string* version = reading.text(Version);
     if (!version)
         return;
-    const std::string* time = reading.text(line, "time");
+    const std::string* time = reading.text(Time);
     if (!time)
         return;
     const std::optional<RecordTime> start = parseRecordTime(*time);
     if (!start) {
-        reading.skip("\"time\" is " + quoted(Json(*time)) +
+        reading.skip("\"time\" is " + shown(reading.line.fields[Time]) +
                      ", not a local time like 2026-12-22T19:04:05.123+01:00");
         return;
     }
-    const auto intervalMs = reading.number(line, "interval_ms", 0, INT64_MAX / 2);
+    const auto intervalMs = reading.number(IntervalMs, 0, INT64_MAX / 2);
     if (!intervalMs)
         return;
 
@@ -148,19 +287,19 @@ void readStart(RecordReader& reader, LineReading& reading, const Json& line)
     std::fill(std::begin(reader.deviceAt), std::end(reader.deviceAt), -1);
 }
 
-void readDevice(RecordReader& reader, LineReading& reading, const Json& line)
+void readDevice(RecordReader& reader, LineReading& reading)
 {
     RecordSession& session = reader.file.sessions.back();
-    const auto tMs = reading.moment(line, session);
-    if (!tMs || !reading.text(line, "time"))
+    const auto tMs = reading.moment(session);
+    if (!tMs || !reading.text(Time))
         return;
-    const auto index = reading.number(line, "index", 1, kHighestDeviceIndex);
+    const auto index = reading.number(Index, 1, kHighestDeviceIndex);
     if (!index)
         return;
-    const std::string* slot = reading.text(line, "slot");
-    const std::string* type = slot ? reading.text(line, "type") : nullptr;
-    const std::string* serial = type ? reading.text(line, "serial") : nullptr;
-    const std::string* stateText = serial ? reading.text(line, "state") : nullptr;
+    const std::string* slot = reading.text(Slot);
+    const std::string* type = slot ? reading.text(Type) : nullptr;
+    const std::string* serial = type ? reading.text(Serial) : nullptr;
+    const std::string* stateText = serial ? reading.text(State) : nullptr;
     if (!stateText)
         return;
     DeviceState state;
@@ -171,7 +310,7 @@ void readDevice(RecordReader& reader, LineReading& reading, const Json& line)
     } else if (*stateText == "off") {
         state = DeviceState::Off;
     } else {
-        reading.skip("\"state\" is " + quoted(Json(*stateText)) +
+        reading.skip("\"state\" is " + shown(reading.line.fields[State]) +
                      ", not \"tracking\", \"lost\" or \"off\"");
         return;
     }
@@ -198,13 +337,13 @@ void readDevice(RecordReader& reader, LineReading& reading, const Json& line)
     session.lastMs = *tMs;
 }
 
-void readEnd(RecordReader& reader, LineReading& reading, const Json& line)
+void readEnd(RecordReader& reader, LineReading& reading)
 {
     RecordSession& session = reader.file.sessions.back();
-    const auto tMs = reading.moment(line, session);
-    if (!tMs || !reading.text(line, "time"))
+    const auto tMs = reading.moment(session);
+    if (!tMs || !reading.text(Time))
         return;
-    const std::string* how = reading.text(line, "how");
+    const std::string* how = reading.text(How);
     if (!how)
         return;
     session.lastMs = *tMs;
@@ -223,28 +362,29 @@ RecordReader startRecord(std::string name)
     return reader;
 }
 
-void readRecordLine(RecordReader& reader, std::string_view line)
+void readRecordLine(RecordReader& reader, std::string_view text)
 {
     ++reader.lineNumber;
-    if (!line.empty() && line.back() == '\r')
-        line.remove_suffix(1);
+    if (!text.empty() && text.back() == '\r')
+        text.remove_suffix(1);
     // A byte order mark, as some Windows editors put in front of a saved file.
-    if (reader.lineNumber == 1 && line.substr(0, 3) == "\xEF\xBB\xBF")
-        line.remove_prefix(3);
-    if (isBlank(line))
+    if (reader.lineNumber == 1 && text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    if (isBlank(text))
         return;
     ++reader.file.contentLines;
 
-    LineReading reading{reader};
-    const Json value = Json::parse(line.data(), line.data() + line.size(), nullptr, false);
-    if (value.is_discarded()) {
+    RecordLine line;
+    FieldCollector collector(line);
+    LineReading reading{reader, line};
+    if (!Json::sax_parse(text.data(), text.data() + text.size(), &collector)) {
         reader.notJsonLine = reader.lineNumber;
         return reading.skip("not JSON");
     }
     const std::size_t notJsonBefore = std::exchange(reader.notJsonLine, 0);
-    if (!value.is_object())
+    if (!line.isObject)
         return reading.skip("not a JSON object");
-    const std::string* event = reading.text(value, "event");
+    const std::string* event = reading.text(Event);
     if (!event)
         return;
 
@@ -254,16 +394,16 @@ void readRecordLine(RecordReader& reader, std::string_view line)
         if (notJsonBefore != 0)
             noteTornLine(reader.file, notJsonBefore);
         reader.place = RecordPlace::AfterSkippedStart;
-        return readStart(reader, reading, value);
+        return readStart(reader, reading);
     }
     if (*event != "device" && *event != "end")
-        return reading.skip("unknown event " + quoted(Json(*event)));
+        return reading.skip("unknown event " + shown(line.fields[Event]));
     if (reader.place != RecordPlace::InSession)
         return reading.skip(outsideReason(reader.place));
     if (*event == "device")
-        readDevice(reader, reading, value);
+        readDevice(reader, reading);
     else
-        readEnd(reader, reading, value);
+        readEnd(reader, reading);
 }
 
 RecordFile finishRecord(RecordReader& reader)
