@@ -23,8 +23,8 @@ namespace {
 constexpr std::int64_t kSessionMs = 8 * 3600 * 1000;
 constexpr int kDeviceLines = 1'000'000;
 
-const char* const kSlots[] = {"LeftHand",  "RightHand", "Waist",        "Chest",
-                              "LeftFoot",  "RightFoot", "LeftKnee",     "RightKnee",
+const char* const kSlots[] = {"LeftHand",  "RightHand",  "Waist",        "Chest",
+                              "LeftFoot",  "RightFoot",  "LeftKnee",     "RightKnee",
                               "LeftElbow", "RightElbow", "LeftShoulder", "RightShoulder"};
 
 const std::string& bigRecord()
@@ -32,7 +32,8 @@ const std::string& bigRecord()
     static const std::string text = [] {
         std::mt19937 random(20261222);
         std::string states[13];
-        std::string out = nlohmann::json{{"event", "start"}, {"version", "0.1.0"},
+        std::string out = nlohmann::json{{"event", "start"},
+                                         {"version", "0.1.0"},
                                          {"time", "2026-12-22T19:04:05.123+01:00"},
                                          {"interval_ms", 200}}
                               .dump() +
@@ -52,8 +53,10 @@ const std::string& bigRecord()
                        .dump() +
                    "\n";
         }
-        out += nlohmann::json{{"event", "end"}, {"t_ms", kSessionMs},
-                              {"time", "2026-12-23T03:04:05.123+01:00"}, {"how", "interrupt"}}
+        out += nlohmann::json{{"event", "end"},
+                              {"t_ms", kSessionMs},
+                              {"time", "2026-12-23T03:04:05.123+01:00"},
+                              {"how", "interrupt"}}
                    .dump() +
                "\n";
         return out;

@@ -12,7 +12,9 @@ namespace report_fixture {
 inline std::string startLine(const char* time = "2026-12-22T19:04:05.123+01:00",
                              int intervalMs = 200)
 {
-    return nlohmann::json{{"event", "start"}, {"version", "0.1.0"}, {"time", time},
+    return nlohmann::json{{"event", "start"},
+                          {"version", "0.1.0"},
+                          {"time", time},
                           {"interval_ms", intervalMs}}
                .dump() +
            "\n";
@@ -31,10 +33,13 @@ const Device kRightFoot{4, "RightFoot", "vive_tracker_right_foot", "LHR-RF01"};
 
 inline std::string deviceLine(std::int64_t tMs, const Device& device, const char* state)
 {
-    return nlohmann::json{{"event", "device"},   {"t_ms", tMs},
+    return nlohmann::json{{"event", "device"},
+                          {"t_ms", tMs},
                           {"time", "2026-12-22T19:04:05.123+01:00"},
-                          {"index", device.index}, {"slot", device.slot},
-                          {"type", device.type},   {"serial", device.serial},
+                          {"index", device.index},
+                          {"slot", device.slot},
+                          {"type", device.type},
+                          {"serial", device.serial},
                           {"state", state}}
                .dump() +
            "\n";

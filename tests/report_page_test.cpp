@@ -78,8 +78,13 @@ TEST(ReportPage, TheSpansOfTheNineSecondSession)
         const char* cssClass;
         std::vector<std::vector<std::int64_t>> spans; // device, start, end
     } rows[] = {
-        {"lost", {{1, 7000, 9000}, {3, 2000, 3000}, {3, 5000, 6000}, {4, 0, 1000},
-                  {4, 2600, 5500}, {4, 8001, 9000}}},
+        {"lost",
+         {{1, 7000, 9000},
+          {3, 2000, 3000},
+          {3, 5000, 6000},
+          {4, 0, 1000},
+          {4, 2600, 5500},
+          {4, 8001, 9000}}},
         {"off", {{3, 4000, 5000}}},
         {"unseen", {}},
     };
@@ -92,8 +97,11 @@ TEST(ReportPage, TheSpansOfTheNineSecondSession)
             found.push_back({device, start, end});
             EXPECT_EQ(number(rect, "data-spans"), 1) << row.cssClass << " " << start;
             EXPECT_EQ(number(rect, "data-total-ms"), end - start) << row.cssClass << " " << start;
-            EXPECT_NEAR(decimal(rect, "x"), 400 + static_cast<double>(start) * pixelsPerMs, 0.06) << start;
-            EXPECT_NEAR(decimal(rect, "width"), static_cast<double>(end - start) * pixelsPerMs, 0.11) << start;
+            EXPECT_NEAR(decimal(rect, "x"), 400 + static_cast<double>(start) * pixelsPerMs, 0.06)
+                << start;
+            EXPECT_NEAR(decimal(rect, "width"), static_cast<double>(end - start) * pixelsPerMs,
+                        0.11)
+                << start;
             EXPECT_EQ(number(rect, "y"), rowY.at(device)) << start;
             EXPECT_EQ(number(rect, "height"), 16);
         }
@@ -204,8 +212,8 @@ TEST(ReportPage, TheDrawingFollowsThePictureWidthNotTheRecordLength)
             record += deviceLine(t + 500, spaced, "lost") + deviceLine(t + 900, spaced, "tracking");
         // The left foot is off once for 10 ms, far narrower than a pixel.
         if (t == kEightHours / 2)
-            record += deviceLine(t + 950, kLeftFoot, "off") +
-                      deviceLine(t + 960, kLeftFoot, "tracking");
+            record +=
+                deviceLine(t + 950, kLeftFoot, "off") + deviceLine(t + 960, kLeftFoot, "tracking");
     }
     record += endLine(kEightHours);
     const Page page = pageOf(record);
@@ -259,19 +267,23 @@ TEST(ReportPage, NothingFromOutsideAndNoMarkupFromTheRecord)
     EXPECT_NE(html.find("knuckles&lt;b&gt;"), std::string::npos);
     // No script, link, import, font, image or address of anything outside the page: the only
     // "http" is the SVG namespace's name, and every url() points into the page.
-    for (const char* outside : {"<link", "<img", "<iframe", "@import", "@font-face", "src=",
-                                "href=", "javascript:"})
+    for (const char* outside :
+         {"<link", "<img", "<iframe", "@import", "@font-face", "src=", "href=", "javascript:"})
         EXPECT_EQ(html.find(outside), std::string::npos) << outside;
     std::size_t http = 0;
-    for (std::size_t at = html.find("http"); at != std::string::npos; at = html.find("http", at + 1)) {
+    for (std::size_t at = html.find("http"); at != std::string::npos;
+         at = html.find("http", at + 1)) {
         EXPECT_EQ(html.compare(at, 26, "http://www.w3.org/2000/svg"), 0) << html.substr(at, 40);
         ++http;
     }
     EXPECT_EQ(http, 1u);
-    for (std::size_t at = html.find("url("); at != std::string::npos; at = html.find("url(", at + 1))
+    for (std::size_t at = html.find("url("); at != std::string::npos;
+         at = html.find("url(", at + 1))
         EXPECT_EQ(html.compare(at, 5, "url(#"), 0) << html.substr(at, 40);
     // Control characters would make the SVG unreadable to an XML parser.
-    const Device control{2, "RightHand", "knuckles", "LHR\x01" "1"};
+    const Device control{2, "RightHand", "knuckles",
+                         "LHR\x01"
+                         "1"};
     EXPECT_NE(pageOf(startLine() + deviceLine(0, control, "lost")).html.find("LHR?1"),
               std::string::npos);
 }

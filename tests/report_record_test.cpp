@@ -29,7 +29,7 @@ TEST(RecordTime, ReadsTheRecordsClock)
         {"1969-12-31T23:59:59.999+00:00", true, "23:59:59.999", "1969-12-31", 0},
         // not a moment of a record
         {"2026-12-22 19:04:05.123+01:00", false, "", "", 0},
-        {"2026-12-22T19:04:05.123", false, "", "", 0},   // no offset: whose clock?
+        {"2026-12-22T19:04:05.123", false, "", "", 0}, // no offset: whose clock?
         {"2026-13-22T19:04:05.123+01:00", false, "", "", 0},
         {"2026-12-22T24:04:05.123+01:00", false, "", "", 0},
         {"2026-12-22T19:04:05.+01:00", false, "", "", 0},
@@ -56,9 +56,15 @@ TEST(RecordTime, Durations)
         std::int64_t ms;
         const char* text;
     } rows[] = {
-        {0, "0 ms"},           {999, "999 ms"},          {1000, "1.0 s"},
-        {4899, "4.9 s"},       {59949, "59.9 s"},        {59950, "1 min 00 s"},
-        {61499, "1 min 01 s"}, {3599499, "59 min 59 s"}, {3599500, "1 h 00 min"},
+        {0, "0 ms"},
+        {999, "999 ms"},
+        {1000, "1.0 s"},
+        {4899, "4.9 s"},
+        {59949, "59.9 s"},
+        {59950, "1 min 00 s"},
+        {61499, "1 min 01 s"},
+        {3599499, "59 min 59 s"},
+        {3599500, "1 h 00 min"},
         {28800000, "8 h 00 min"},
     };
     for (const auto& row : rows)
@@ -160,10 +166,9 @@ TEST(RecordReading, ALineThatCannotBeReadIsSkippedAndCounted)
     };
     for (const auto& row : rows) {
         // A good line before and after: the bad one takes nothing else with it.
-        const RecordFile file =
-            readRecordText("r.jsonl", startLine() + deviceLine(100, kLeftFoot, "tracking") +
-                                          row.line + "\n" + deviceLine(200, kLeftFoot, "lost") +
-                                          endLine(300));
+        const RecordFile file = readRecordText(
+            "r.jsonl", startLine() + deviceLine(100, kLeftFoot, "tracking") + row.line + "\n" +
+                           deviceLine(200, kLeftFoot, "lost") + endLine(300));
         ASSERT_EQ(file.skippedCount, 1u) << row.line;
         ASSERT_EQ(file.skipped.size(), 1u) << row.line;
         EXPECT_EQ(file.skipped[0].line, 3u) << row.line;
@@ -179,7 +184,8 @@ TEST(RecordReading, ALineThatCannotBeReadIsSkippedAndCounted)
 TEST(RecordReading, LinesOutsideASession)
 {
     const std::string badStart =
-        R"({"event":"start","version":"0.1.0","time":"yesterday","interval_ms":200})" "\n";
+        R"({"event":"start","version":"0.1.0","time":"yesterday","interval_ms":200})"
+        "\n";
     const struct {
         const char* name;
         std::string text;
@@ -218,7 +224,8 @@ TEST(RecordReading, LinesOutsideASession)
 TEST(RecordReading, TornLines)
 {
     const std::string torn = R"({"event":"device","t_ms":9100,"time":"2026-12-22T19:04)";
-    const std::string withoutEnd = nineSeconds().substr(0, nineSeconds().rfind("{\"event\":\"end\""));
+    const std::string withoutEnd =
+        nineSeconds().substr(0, nineSeconds().rfind("{\"event\":\"end\""));
 
     // At the end of the file, with or without its line feed.
     for (const std::string& ending : {std::string(""), std::string("\n")}) {

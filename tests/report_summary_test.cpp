@@ -46,9 +46,17 @@ TEST(SessionSummary, TheNumbersOfTheNineSecondSession)
     } rows[] = {
         {"hand: an open loss counts to the end line", {{7000, 9000}}, {}, 1, 2000, 2000},
         {"left foot: off is not lost, and lost after off is a new loss",
-         {{2000, 3000}, {5000, 6000}}, {{4000, 5000}}, 2, 2000, 1000},
-        {"right foot: lost from its first line", {{0, 1000}, {2600, 5500}, {8001, 9000}}, {}, 3,
-         4899, 2900},
+         {{2000, 3000}, {5000, 6000}},
+         {{4000, 5000}},
+         2,
+         2000,
+         1000},
+        {"right foot: lost from its first line",
+         {{0, 1000}, {2600, 5500}, {8001, 9000}},
+         {},
+         3,
+         4899,
+         2900},
     };
     for (std::size_t d = 0; d < 3; ++d) {
         const DeviceHistory& history = summary.devices[d];
@@ -57,7 +65,8 @@ TEST(SessionSummary, TheNumbersOfTheNineSecondSession)
         EXPECT_EQ(history.losses, rows[d].losses) << rows[d].name;
         EXPECT_EQ(history.lostMs, rows[d].lostMs) << rows[d].name;
         EXPECT_EQ(history.longestLossMs, rows[d].longestMs) << rows[d].name;
-        EXPECT_DOUBLE_EQ(history.shareLost, static_cast<double>(rows[d].lostMs) / 9000.0) << rows[d].name;
+        EXPECT_DOUBLE_EQ(history.shareLost, static_cast<double>(rows[d].lostMs) / 9000.0)
+            << rows[d].name;
         EXPECT_TRUE(history.unseen.empty()) << rows[d].name;
     }
 
@@ -112,12 +121,12 @@ TEST(SessionSummary, LostTogether)
     } rows[] = {
         {"exactly a second apart", {{1000, &kHand}, {2000, &kLeftFoot}}, {{1, 3}}},
         {"a millisecond more", {{1000, &kHand}, {2001, &kLeftFoot}}, {}},
-        {"three within a second of the first", {{1000, &kHand}, {1500, &kLeftFoot},
-                                                {1999, &kRightFoot}, {2500, &waist}},
+        {"three within a second of the first",
+         {{1000, &kHand}, {1500, &kLeftFoot}, {1999, &kRightFoot}, {2500, &waist}},
          {{1, 3, 4}}},
         {"one device twice is not together", {{1000, &kHand}, {1200, &kHand}}, {}},
-        {"each moment on its own", {{1000, &kHand}, {1100, &kLeftFoot}, {5000, &kRightFoot},
-                                    {5000, &waist}},
+        {"each moment on its own",
+         {{1000, &kHand}, {1100, &kLeftFoot}, {5000, &kRightFoot}, {5000, &waist}},
          {{1, 3}, {4, 5}}},
     };
     for (const auto& row : rows) {
@@ -153,9 +162,9 @@ TEST(SessionSummary, LostTogether)
 TEST(SessionSummary, SessionsNewestFirst)
 {
     std::vector<RecordFile> files;
-    files.push_back(readRecordText(
-        "a.jsonl", startLine("2026-12-22T19:00:00.000+01:00") + endLine(10) +
-                       startLine("2026-12-22T21:00:00.000+01:00") + endLine(10)));
+    files.push_back(
+        readRecordText("a.jsonl", startLine("2026-12-22T19:00:00.000+01:00") + endLine(10) +
+                                      startLine("2026-12-22T21:00:00.000+01:00") + endLine(10)));
     // Earlier by the clock, later in UTC.
     files.push_back(readRecordText("b.jsonl", startLine("2026-12-22T19:30:00.000-01:00")));
     std::vector<std::string> order;

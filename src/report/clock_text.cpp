@@ -89,8 +89,7 @@ std::optional<RecordTime> parseRecordTime(std::string_view text)
         !readDigits(text, pos, 2, minute) || !readChar(text, pos, ':') ||
         !readDigits(text, pos, 2, second))
         return std::nullopt;
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
-        second > 60)
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
         return std::nullopt;
 
     int milliseconds = 0;
@@ -131,9 +130,9 @@ std::optional<RecordTime> parseRecordTime(std::string_view text)
         return std::nullopt;
 
     RecordTime time;
-    time.wallMs = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) *
-                      kMsPerDay +
-                  ((hour * 60 + minute) * 60 + second) * std::int64_t{1000} + milliseconds;
+    time.wallMs =
+        daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * kMsPerDay +
+        ((hour * 60 + minute) * 60 + second) * std::int64_t{1000} + milliseconds;
     time.utcOffsetMinutes = offsetMinutes;
     return time;
 }
@@ -162,8 +161,8 @@ std::string formatDate(std::int64_t wallMs)
 std::string formatUtcOffset(std::int32_t utcOffsetMinutes)
 {
     const char sign = utcOffsetMinutes < 0 ? '-' : '+';
-    const long long magnitude = utcOffsetMinutes < 0 ? -std::int64_t{utcOffsetMinutes}
-                                                     : utcOffsetMinutes;
+    const long long magnitude =
+        utcOffsetMinutes < 0 ? -std::int64_t{utcOffsetMinutes} : utcOffsetMinutes;
     return std::string("UTC") + sign + printed("%02lld:%02lld", magnitude / 60, magnitude % 60);
 }
 

@@ -20,17 +20,28 @@ bool isBlank(std::string_view line)
 
 /// The fields a record line may have; others are ignored.
 enum Field : std::size_t {
-    Event, TMs, Time, Index, Slot, Type, Serial, State, Version, IntervalMs, How, kFieldCount
+    Event,
+    TMs,
+    Time,
+    Index,
+    Slot,
+    Type,
+    Serial,
+    State,
+    Version,
+    IntervalMs,
+    How,
+    kFieldCount
 };
 
 constexpr std::array<std::string_view, kFieldCount> kFieldNames = {
-    "event", "t_ms", "time", "index", "slot", "type", "serial", "state", "version",
-    "interval_ms", "how"};
+    "event",  "t_ms",  "time",    "index",       "slot", "type",
+    "serial", "state", "version", "interval_ms", "how"};
 
 struct FieldValue {
     enum class Kind { Missing, Text, Signed, Unsigned, Other } kind = Kind::Missing;
-    std::string text;         ///< a text's value, or how another value is written
-    std::int64_t whole = 0;   ///< Signed
+    std::string text;          ///< a text's value, or how another value is written
+    std::int64_t whole = 0;    ///< Signed
     std::uint64_t natural = 0; ///< Unsigned
 };
 
@@ -41,13 +52,14 @@ struct RecordLine {
     bool isObject = false;
 };
 
-class FieldCollector : public nlohmann::json_sax<Json> {
+/// The handler the JSON library calls as it reads a line (its SAX interface).
+class FieldCollector {
 public:
     explicit FieldCollector(RecordLine& line) : line_(line) {}
 
-    bool null() override { return other("null"); }
-    bool boolean(bool value) override { return other(value ? "true" : "false"); }
-    bool number_integer(number_integer_t value) override
+    bool null() { return other("null"); }
+    bool boolean(bool value) { return other(value ? "true" : "false"); }
+    bool number_integer(Json::number_integer_t value)
     {
         if (FieldValue* field = top()) {
             field->kind = FieldValue::Kind::Signed;
@@ -55,7 +67,7 @@ public:
         }
         return true;
     }
-    bool number_unsigned(number_unsigned_t value) override
+    bool number_unsigned(Json::number_unsigned_t value)
     {
         if (FieldValue* field = top()) {
             field->kind = FieldValue::Kind::Unsigned;
@@ -63,8 +75,11 @@ public:
         }
         return true;
     }
-    bool number_float(number_float_t, const string_t& written) override { return other(written); }
-    bool string(string_t& value) override
+    bool number_float(Json::number_float_t, const Json::string_t& written)
+    {
+        return other(written);
+    }
+    bool string(Json::string_t& value)
     {
         if (FieldValue* field = top()) {
             field->kind = FieldValue::Kind::Text;
@@ -72,8 +87,8 @@ public:
         }
         return true;
     }
-    bool binary(binary_t&) override { return other("binary"); }
-    bool start_object(std::size_t) override
+    bool binary(Json::binary_t&) { return other("binary"); }
+    bool start_object(std::size_t)
     {
         if (depth_ == 0)
             line_.isObject = true;
@@ -82,33 +97,34 @@ public:
         ++depth_;
         return true;
     }
-    bool key(string_t& name) override
+    bool key(Json::string_t& name)
     {
         if (depth_ == 1) {
             const auto found = std::find(kFieldNames.begin(), kFieldNames.end(), name);
-            current_ = found == kFieldNames.end() ? kFieldCount
-                                                  : static_cast<std::size_t>(found - kFieldNames.begin());
+            current_ = found == kFieldNames.end()
+                           ? kFieldCount
+                           : static_cast<std::size_t>(found - kFieldNames.begin());
         }
         return true;
     }
-    bool end_object() override
+    bool end_object()
     {
         --depth_;
         return true;
     }
-    bool start_array(std::size_t) override
+    bool start_array(std::size_t)
     {
         if (depth_ > 0)
             other("an array");
         ++depth_;
         return true;
     }
-    bool end_array() override
+    bool end_array()
     {
         --depth_;
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&)
     {
         return false;
     }
@@ -324,8 +340,7 @@ void readDevice(RecordReader& reader, LineReading& reading)
             if (separated.find("/" + *slot + "/") == std::string::npos)
                 device.slot += "/" + *slot;
         } else {
-            session.changes.push_back({*tMs, static_cast<std::uint32_t>(row),
-                                       DeviceState::Unseen});
+            session.changes.push_back({*tMs, static_cast<std::uint32_t>(row), DeviceState::Unseen});
             row = -1;
         }
     }

@@ -43,19 +43,19 @@ ol.together { margin: 4px 0; padding-left: 24px; }
 ol.together .time { font-variant-numeric: tabular-nums; }
 )";
 
-const char kLegend[] =
-    "<p class=\"legend\"><span class=\"swatch tracked\"></span>tracking"
-    "<span class=\"swatch lost\"></span>lost"
-    "<span class=\"swatch off\"></span>off (switched off or gone; not lost)"
-    "<span class=\"swatch unseen\"></span>not in the record yet"
-    "<span class=\"swatch together\"></span>lost together</p>\n";
+const char kLegend[] = "<p class=\"legend\"><span class=\"swatch tracked\"></span>tracking"
+                       "<span class=\"swatch lost\"></span>lost"
+                       "<span class=\"swatch off\"></span>off (switched off or gone; not lost)"
+                       "<span class=\"swatch unseen\"></span>not in the record yet"
+                       "<span class=\"swatch together\"></span>lost together</p>\n";
 
 void appendDeviceTable(std::string& html, const SessionReport& report)
 {
     const RecordSession& session = *report.session;
-    html += "<table class=\"devices\">\n<tr><th>device</th><th>slot</th><th>type</th>"
-            "<th>serial</th><th class=\"n\">losses</th><th class=\"n\">time lost</th>"
-            "<th class=\"n\">longest loss</th><th class=\"n\">share of the session lost</th></tr>\n";
+    html +=
+        "<table class=\"devices\">\n<tr><th>device</th><th>slot</th><th>type</th>"
+        "<th>serial</th><th class=\"n\">losses</th><th class=\"n\">time lost</th>"
+        "<th class=\"n\">longest loss</th><th class=\"n\">share of the session lost</th></tr>\n";
     for (const std::uint32_t device : report.deviceOrder) {
         const RecordDevice& info = session.devices[device];
         const DeviceHistory& history = report.summary.devices[device];
@@ -91,8 +91,8 @@ void appendLostTogether(std::string& html, const SessionReport& report)
         const std::int64_t tMs = moments[i].starts.front().tMs;
         html += "<li data-start-ms=\"" + std::to_string(tMs) + "\" data-devices=\"";
         for (std::size_t d = 0; d < moments[i].starts.size(); ++d)
-            html += (d ? " " : "") +
-                    std::to_string(session.devices[moments[i].starts[d].device].index);
+            html +=
+                (d ? " " : "") + std::to_string(session.devices[moments[i].starts[d].device].index);
         html += "\"><span class=\"time\">" + formatClock(session.start.wallMs + tMs, true) +
                 "</span> " + escapeHtml(lostTogetherDevices(session, moments[i])) + "</li>\n";
     }
@@ -113,13 +113,13 @@ void appendSession(std::string& html, const SessionReport& report, int number)
             (session.ended ? escapeHtml(session.endHow) : std::string("abrupt")) + "\">\n";
     html += "<h2>Session " + escapeHtml(sessionTitle(session)) + ", " +
             formatDuration(report.summary.lengthMs) + ", ";
-    html += session.ended ? escapeHtml(sessionEnding(session))
-                          : "<span class=\"abrupt\">" + escapeHtml(sessionEnding(session)) +
-                                "</span>";
+    html += session.ended
+                ? escapeHtml(sessionEnding(session))
+                : "<span class=\"abrupt\">" + escapeHtml(sessionEnding(session)) + "</span>";
     html += "</h2>\n<p class=\"note\">From " + escapeHtml(session.file) + " line " +
             std::to_string(session.startLine) + "; trackwatch " + escapeHtml(session.version) +
-            ", polling every " + std::to_string(session.intervalMs) + " ms. Times are the "
-            "clock of the machine that recorded it (" +
+            ", polling every " + std::to_string(session.intervalMs) +
+            " ms. Times are the clock of the machine that recorded it (" +
             formatUtcOffset(session.start.utcOffsetMinutes) + ").</p>\n";
     if (report.deviceOrder.empty()) {
         html += "<p>No device lines in this session.</p>\n</section>\n";
@@ -149,7 +149,8 @@ std::string reportPage(const std::vector<RecordFile>& files,
     std::string html;
     html += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-            "<title>trackwatch report: " + escapeHtml(names) + "</title>\n<style>" + kStyle +
+            "<title>trackwatch report: ";
+    html += escapeHtml(names) + "</title>\n<style>" + kStyle +
             "</style>\n</head>\n<body>\n<h1>trackwatch report</h1>\n";
     html += "<p class=\"note\">" + escapeHtml(names) + ": " + std::to_string(sessions.size()) +
             (sessions.size() == 1 ? " session." : " sessions, newest first.");

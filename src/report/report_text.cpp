@@ -36,8 +36,8 @@ void appendTable(std::string& out, const std::vector<TableRow>& rows)
 
 std::string sessionTitle(const RecordSession& session)
 {
-    return formatDate(session.start.wallMs) + " " + formatClock(session.start.wallMs, false) +
-           " " + formatUtcOffset(session.start.utcOffsetMinutes);
+    return formatDate(session.start.wallMs) + " " + formatClock(session.start.wallMs, false) + " " +
+           formatUtcOffset(session.start.utcOffsetMinutes);
 }
 
 std::string sessionEnding(const RecordSession& session)
@@ -60,7 +60,8 @@ std::string lostTogetherDevices(const RecordSession& session, const LostTogether
     std::string text;
     std::int64_t lastMs = moment.starts.front().tMs;
     for (const auto& start : moment.starts) {
-        text += (text.empty() ? "" : ", ") + printable(deviceShortName(session.devices[start.device]));
+        text +=
+            (text.empty() ? "" : ", ") + printable(deviceShortName(session.devices[start.device]));
         lastMs = std::max(lastMs, start.tMs);
     }
     return text + " within " + formatDuration(lastMs - moment.starts.front().tMs);
@@ -85,8 +86,8 @@ std::string reportText(const std::vector<SessionReport>& sessions)
         if (!out.empty())
             out += "\n";
         out += "Session " + sessionTitle(session) + " (" + session.file + " line " +
-               std::to_string(session.startLine) + "): " + formatDuration(summary.lengthMs) +
-               ", " + sessionEnding(session) + "\n";
+               std::to_string(session.startLine) + "): " + formatDuration(summary.lengthMs) + ", " +
+               sessionEnding(session) + "\n";
 
         std::vector<TableRow> rows = {{"device", "slot", "type", "serial", "losses", "time lost",
                                        "longest loss", "share lost"}};
@@ -96,8 +97,7 @@ std::string reportText(const std::vector<SessionReport>& sessions)
             rows.push_back({"#" + std::to_string(info.index), printable(info.slot),
                             printable(info.type), printable(info.serial),
                             std::to_string(history.losses), formatDuration(history.lostMs),
-                            formatDuration(history.longestLossMs),
-                            formatShare(history.shareLost)});
+                            formatDuration(history.longestLossMs), formatShare(history.shareLost)});
         }
         if (report.deviceOrder.empty())
             out += "  No device lines.\n";
@@ -109,11 +109,12 @@ std::string reportText(const std::vector<SessionReport>& sessions)
             out += "  Lost together (2 or more devices within 1 s): never\n";
             continue;
         }
-        out += "  Lost together (2 or more devices within 1 s): " +
-               std::to_string(moments.size()) + (moments.size() == 1 ? " time\n" : " times\n");
+        out += "  Lost together (2 or more devices within 1 s): " + std::to_string(moments.size()) +
+               (moments.size() == 1 ? " time\n" : " times\n");
         for (std::size_t i = 0; i < moments.size() && i < kListedLostTogether; ++i) {
-            out += "    " + formatClock(session.start.wallMs + moments[i].starts.front().tMs, true) +
-                   "  " + lostTogetherDevices(session, moments[i]) + "\n";
+            out += "    " +
+                   formatClock(session.start.wallMs + moments[i].starts.front().tMs, true) + "  " +
+                   lostTogetherDevices(session, moments[i]) + "\n";
         }
         if (moments.size() > kListedLostTogether)
             out += "    and " + std::to_string(moments.size() - kListedLostTogether) + " more\n";

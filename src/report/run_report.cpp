@@ -9,8 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <iostream>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -77,8 +77,8 @@ std::optional<RecordFile> readRecordFile(const std::string& path, std::string& e
     while (std::getline(in, line))
         readRecordLine(reader, line);
     if (in.bad()) {
-        error = "cannot read " + path + ": " +
-                (errno != 0 ? std::strerror(errno) : "the read failed");
+        error =
+            "cannot read " + path + ": " + (errno != 0 ? std::strerror(errno) : "the read failed");
         return std::nullopt;
     }
     return finishRecord(reader);

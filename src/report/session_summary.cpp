@@ -45,8 +45,8 @@ std::vector<LostTogether> findLostTogether(const RecordSession& session)
     for (std::size_t first = 0; first < starts.size();) {
         LostTogether moment;
         std::size_t next = first;
-        for (; next < starts.size() &&
-               starts[next].tMs - starts[first].tMs <= kLostTogetherWindowMs;
+        for (;
+             next < starts.size() && starts[next].tMs - starts[first].tMs <= kLostTogetherWindowMs;
              ++next) {
             const std::uint32_t device = starts[next].device;
             const bool known = std::any_of(moment.starts.begin(), moment.starts.end(),

@@ -35,9 +35,8 @@ int rowTop(std::size_t row)
 }
 
 void appendSpans(std::string& svg, const char* cssClass, const char* stateWords,
-                 const std::vector<Span>& spans,
-                 const RecordSession& session, std::uint32_t deviceRow, std::size_t row,
-                 const Scale& scale, bool keepNarrow)
+                 const std::vector<Span>& spans, const RecordSession& session,
+                 std::uint32_t deviceRow, std::size_t row, const Scale& scale, bool keepNarrow)
 {
     const RecordDevice& device = session.devices[deviceRow];
     const std::string name = escapeHtml(deviceShortName(device));
@@ -60,8 +59,8 @@ void appendSpans(std::string& svg, const char* cssClass, const char* stateWords,
                std::to_string(span.startMs) + "\" data-end-ms=\"" + std::to_string(span.endMs) +
                "\" data-spans=\"" + std::to_string(span.spans) + "\" data-total-ms=\"" +
                std::to_string(span.totalMs) + "\" x=\"" + px(scale.x(span.startMs)) + "\" y=\"" +
-               y + "\" width=\"" + px(width) + "\" height=\"" +
-               std::to_string(kTimelineBarHeight) + "\"";
+               y + "\" width=\"" + px(width) + "\" height=\"" + std::to_string(kTimelineBarHeight) +
+               "\"";
         const std::int64_t covered = span.endMs - span.startMs;
         if (span.spans > 1 && covered > 0 && span.totalMs < covered) {
             // Many short stretches in one: the paler, the less of it was in the state.
@@ -79,8 +78,8 @@ void appendSpans(std::string& svg, const char* cssClass, const char* stateWords,
         } else {
             svg += std::to_string(span.spans) + " times from " +
                    formatClock(wall0 + span.startMs, false) + " to " +
-                   formatClock(wall0 + span.endMs, false) + ", " +
-                   formatDuration(span.totalMs) + " in all";
+                   formatClock(wall0 + span.endMs, false) + ", " + formatDuration(span.totalMs) +
+                   " in all";
         }
         svg += "</title></rect>\n";
     }
@@ -141,8 +140,8 @@ std::vector<DrawnSpan> mergeSpans(const std::vector<Span>& spans, double msPerPi
 TimeTicks chooseTicks(std::int64_t startWallMs, std::int64_t lengthMs, int maxTicks)
 {
     static const std::int64_t kSteps[] = {
-        1000,    2000,    5000,     10000,    15000,    30000,    60000,   120000,  300000,
-        600000,  900000,  1800000,  3600000,  7200000,  10800000, 21600000, 43200000, 86400000,
+        1000,   2000,   5000,    10000,   15000,   30000,    60000,    120000,   300000,
+        600000, 900000, 1800000, 3600000, 7200000, 10800000, 21600000, 43200000, 86400000,
     };
     TimeTicks ticks;
     ticks.stepMs = kSteps[std::size(kSteps) - 1];
@@ -189,18 +188,17 @@ std::string timelineSvg(const RecordSession& session, const SessionSummary& summ
                std::to_string(kTimelinePlotWidth) + "\" height=\"" +
                std::to_string(kTimelineBarHeight) + "\"/>\n";
     }
-    const TimeTicks ticks = chooseTicks(session.start.wallMs, summary.lengthMs,
-                                        kTimelinePlotWidth / 80);
+    const TimeTicks ticks =
+        chooseTicks(session.start.wallMs, summary.lengthMs, kTimelinePlotWidth / 80);
     svg += "<g class=\"axis\" data-step-ms=\"" + std::to_string(ticks.stepMs) + "\">\n";
     for (const std::int64_t wall : ticks.wallMs) {
         const std::string x = px(scale.x(wall - session.start.wallMs));
-        const std::string label = ticks.stepMs < 60000 ? formatClock(wall, false)
-                                                       : formatClockMinutes(wall);
+        const std::string label =
+            ticks.stepMs < 60000 ? formatClock(wall, false) : formatClockMinutes(wall);
         svg += "<line class=\"tick\" x1=\"" + x + "\" y1=\"" +
                std::to_string(kTimelineAxisHeight - 6) + "\" x2=\"" + x + "\" y2=\"" +
                std::to_string(plotBottom) + "\"/><text class=\"tick\" x=\"" + x +
-               "\" y=\"16\" data-wall-ms=\"" + std::to_string(wall) + "\">" + label +
-               "</text>\n";
+               "\" y=\"16\" data-wall-ms=\"" + std::to_string(wall) + "\">" + label + "</text>\n";
     }
     svg += "</g>\n";
 
@@ -237,7 +235,8 @@ std::string timelineSvg(const RecordSession& session, const SessionSummary& summ
                escapeHtml(device.slot) + "</tspan> #" + std::to_string(device.index) + " " +
                escapeHtml(device.type) + " <tspan class=\"serial\">" + escapeHtml(device.serial) +
                "</tspan></text>\n";
-        appendSpans(svg, "unseen", "not in the record", history.unseen, session, deviceRow, row, scale, false);
+        appendSpans(svg, "unseen", "not in the record", history.unseen, session, deviceRow, row,
+                    scale, false);
         appendSpans(svg, "off", "off", history.off, session, deviceRow, row, scale, true);
         appendSpans(svg, "lost", "lost", history.lost, session, deviceRow, row, scale, true);
         svg += "</g>\n";
