@@ -329,7 +329,8 @@ class Autostart(E2ETest):
                        capture_output=True, timeout=120)
         installed = sorted(str(p.relative_to(prefix)) for p in prefix.rglob("*") if p.is_file())
         self.assertEqual(installed, ["bin/trackwatch", "bin/trackwatch-autostart",
-                                     "share/doc/trackwatch/README.md"])
+                                     "bin/trackwatch-report", "share/doc/trackwatch/README.md",
+                                     "share/doc/trackwatch/docs/report.png"])
         # The installed pair registers the installed trackwatch.
         session = self.session()
         run = self.autostart(session, "enable", program=prefix / "bin" / "trackwatch-autostart")

@@ -6,15 +6,18 @@ import random
 import re
 import shutil
 import subprocess
+import tempfile
 import time
 import unittest
 import zipfile
+from pathlib import Path
 
 import harness
 import wine_harness
 from wine_harness import BUILD, SIGNALS_TEST, WineTest, not_on_windows, setUpModule, tearDownModule  # noqa: F401
 
 import test_autostart
+import report_check
 import test_cycle
 import test_interrupt
 import test_lifecycle
@@ -230,7 +233,8 @@ class Package(WineTest):
     def test_contents(self):
         names = sorted(p.name for p in PACKAGE.iterdir())
         self.assertEqual(names, ["LICENSE-OpenVR.txt", "NOTICE.txt", "README.txt",
-                                 "openvr_api.dll", "trackwatch-autostart.exe", "trackwatch.exe"])
+                                 "openvr_api.dll", "trackwatch-autostart.exe", "trackwatch-report.exe",
+                                 "trackwatch.exe"])
         with zipfile.ZipFile(PACKAGE_ZIP) as archive:
             self.assertEqual(sorted(n for n in archive.namelist() if not n.endswith("/")),
                              [f"trackwatch-windows-x64/{n}" for n in names])
@@ -258,6 +262,54 @@ class Package(WineTest):
         self.assertCleanShutdown(run)
         # Right hand and left foot always; the left hand in frame 2, the waist in frame 3.
         self.assertEqual(run.masks[:3], [0b110, 0b111, 0b100_0000_0110])
+
+
+
+class Report(unittest.TestCase):
+    """trackwatch-report.exe from the package, on the fixture record."""
+
+    def setUp(self):
+        self.dir = Path(tempfile.mkdtemp(prefix="trackwatch-wine-report-"))
+        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
+
+    def run_report(self, *args):
+        return report_check.run_report(*args, binary=PACKAGE / "trackwatch-report.exe",
+                                       wrapper=("wine",), cwd=self.dir,
+                                       env=wine_harness.PREFIX.env)
+
+    def test_the_fixture_drawn_and_counted(self):
+        record = self.dir / "evening.jsonl"
+        shutil.copy(report_check.FIXTURE, record)
+        [windows_path] = wine_harness.PREFIX.windows_paths(record)
+        result = self.run_report(windows_path)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        # The page goes beside the record, named as on Linux, whatever the path's form.
+        self.assertEqual(result.stdout.splitlines()[-1],
+                         "Report: " + windows_path[:-len(".jsonl")] + ".html")
+        [session] = report_check.read_record(record.read_text())
+        [svg] = report_check.page_timelines((self.dir / "evening.html").read_text())
+        for css_class in ("lost", "off"):
+            self.assertEqual(report_check.drawn_rects(svg, css_class),
+                             report_check.expected_rects(session, css_class))
+        self.assertIn("  #5      LeftFoot    vive_tracker_left_foot    LHR-TLF1      16     "
+                      "27.5 s         2.6 s       1.9 %", result.stdout)
+        self.assertIn("19:15:35.137  Waist #3, Chest #4, LeftKnee #7, RightKnee #8, LeftElbow #9 "
+                      "within 402 ms", result.stdout)
+
+    def test_a_missing_record(self):
+        result = self.run_report("missing.jsonl")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.splitlines(),
+                         ["trackwatch-report: cannot read missing.jsonl: No such file or directory",
+                          "trackwatch-report: nothing written"])
+        self.assertEqual(list(self.dir.iterdir()), [])
+
+    def test_needs_only_windows_own_libraries(self):
+        dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p",
+                               str(PACKAGE / "trackwatch-report.exe")],
+                              check=True, capture_output=True, text=True).stdout
+        imports = sorted(set(re.findall(r"DLL Name: (\S+)", dump)))
+        self.assertEqual(sorted(d.lower() for d in imports), ["kernel32.dll", "msvcrt.dll"])
 
 
 if __name__ == "__main__":

@@ -1,0 +1,440 @@
+#include "record.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::uint32_t kHighestDeviceIndex = 63;
+
+bool isBlank(std::string_view line)
+{
+    return std::all_of(line.begin(), line.end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f'; });
+}
+
+/// The fields a record line may have; others are ignored.
+enum Field : std::size_t {
+    Event,
+    TMs,
+    Time,
+    Index,
+    Slot,
+    Type,
+    Serial,
+    State,
+    Version,
+    IntervalMs,
+    How,
+    kFieldCount
+};
+
+constexpr std::array<std::string_view, kFieldCount> kFieldNames = {
+    "event",  "t_ms",  "time",    "index",       "slot", "type",
+    "serial", "state", "version", "interval_ms", "how"};
+
+struct FieldValue {
+    enum class Kind { Missing, Text, Signed, Unsigned, Other } kind = Kind::Missing;
+    std::string text;          ///< a text's value, or how another value is written
+    std::int64_t whole = 0;    ///< Signed
+    std::uint64_t natural = 0; ///< Unsigned
+};
+
+/// One line's top-level fields, collected as the JSON library reads the line. A line is read
+/// this way, without building a document, because a record can hold a million lines.
+struct RecordLine {
+    std::array<FieldValue, kFieldCount> fields;
+    bool isObject = false;
+};
+
+/// The handler the JSON library calls as it reads a line (its SAX interface).
+class FieldCollector {
+public:
+    explicit FieldCollector(RecordLine& line) : line_(line) {}
+
+    bool null() { return other("null"); }
+    bool boolean(bool value) { return other(value ? "true" : "false"); }
+    bool number_integer(Json::number_integer_t value)
+    {
+        if (FieldValue* field = top()) {
+            field->kind = FieldValue::Kind::Signed;
+            field->whole = value;
+        }
+        return true;
+    }
+    bool number_unsigned(Json::number_unsigned_t value)
+    {
+        if (FieldValue* field = top()) {
+            field->kind = FieldValue::Kind::Unsigned;
+            field->natural = value;
+        }
+        return true;
+    }
+    bool number_float(Json::number_float_t, const Json::string_t& written)
+    {
+        return other(written);
+    }
+    bool string(Json::string_t& value)
+    {
+        if (FieldValue* field = top()) {
+            field->kind = FieldValue::Kind::Text;
+            field->text.swap(value);
+        }
+        return true;
+    }
+    bool binary(Json::binary_t&) { return other("binary"); }
+    bool start_object(std::size_t)
+    {
+        if (depth_ == 0)
+            line_.isObject = true;
+        else
+            other("an object");
+        ++depth_;
+        return true;
+    }
+    bool key(Json::string_t& name)
+    {
+        if (depth_ == 1) {
+            const auto found = std::find(kFieldNames.begin(), kFieldNames.end(), name);
+            current_ = found == kFieldNames.end()
+                           ? kFieldCount
+                           : static_cast<std::size_t>(found - kFieldNames.begin());
+        }
+        return true;
+    }
+    bool end_object()
+    {
+        --depth_;
+        return true;
+    }
+    bool start_array(std::size_t)
+    {
+        if (depth_ > 0)
+            other("an array");
+        ++depth_;
+        return true;
+    }
+    bool end_array()
+    {
+        --depth_;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&)
+    {
+        return false;
+    }
+
+private:
+    /// The field a value at this point belongs to: only values right inside the line's object.
+    FieldValue* top()
+    {
+        if (depth_ != 1 || current_ >= kFieldCount)
+            return nullptr;
+        return &line_.fields[std::exchange(current_, kFieldCount)];
+    }
+
+    bool other(std::string_view written)
+    {
+        if (FieldValue* field = top()) {
+            field->kind = FieldValue::Kind::Other;
+            field->text = written;
+        }
+        return true;
+    }
+
+    RecordLine& line_;
+    int depth_ = 0;
+    std::size_t current_ = kFieldCount;
+};
+
+/// A value for a message: texts quoted and escaped by the JSON library, cut short.
+std::string shown(const FieldValue& value)
+{
+    std::string text;
+    switch (value.kind) {
+    case FieldValue::Kind::Text:
+        text = Json(value.text).dump(-1, ' ', true, Json::error_handler_t::replace);
+        break;
+    case FieldValue::Kind::Signed:
+        text = std::to_string(value.whole);
+        break;
+    case FieldValue::Kind::Unsigned:
+        text = std::to_string(value.natural);
+        break;
+    case FieldValue::Kind::Other:
+    case FieldValue::Kind::Missing:
+        text = value.text;
+        break;
+    }
+    if (text.size() > 40)
+        text = text.substr(0, 37) + "...";
+    return text;
+}
+
+std::string named(Field field)
+{
+    return "\"" + std::string(kFieldNames[field]) + "\"";
+}
+
+struct LineReading {
+    RecordReader& reader;
+    const RecordLine& line;
+
+    void skip(std::string reason)
+    {
+        RecordFile& file = reader.file;
+        ++file.skippedCount;
+        if (file.skipped.size() < kListedSkippedLines)
+            file.skipped.push_back({reader.lineNumber, std::move(reason)});
+    }
+
+    /// The field as text, or a skip.
+    const std::string* text(Field field)
+    {
+        const FieldValue& value = line.fields[field];
+        if (value.kind == FieldValue::Kind::Missing) {
+            skip("no " + named(field));
+            return nullptr;
+        }
+        if (value.kind != FieldValue::Kind::Text) {
+            skip(named(field) + " is " + shown(value) + ", not text");
+            return nullptr;
+        }
+        return &value.text;
+    }
+
+    /// The field as a whole number from `lowest` to `highest`, or a skip.
+    std::optional<std::int64_t> number(Field field, std::int64_t lowest, std::int64_t highest)
+    {
+        const FieldValue& value = line.fields[field];
+        if (value.kind == FieldValue::Kind::Missing) {
+            skip("no " + named(field));
+            return std::nullopt;
+        }
+        bool inRange = false;
+        std::int64_t number = 0;
+        if (value.kind == FieldValue::Kind::Signed) {
+            number = value.whole;
+            inRange = true;
+        } else if (value.kind == FieldValue::Kind::Unsigned) {
+            number = static_cast<std::int64_t>(value.natural);
+            inRange = value.natural <= static_cast<std::uint64_t>(highest);
+        }
+        inRange = inRange && number >= lowest && number <= highest;
+        if (!inRange) {
+            skip(named(field) + " is " + shown(value) + ", not a whole number " +
+                 std::to_string(lowest) + " to " + std::to_string(highest));
+            return std::nullopt;
+        }
+        return number;
+    }
+
+    /// t_ms of a line within the current session, which never goes back.
+    std::optional<std::int64_t> moment(const RecordSession& session)
+    {
+        const auto tMs = number(TMs, 0, INT64_MAX / 2);
+        if (!tMs)
+            return std::nullopt;
+        if (*tMs < session.lastMs) {
+            skip("\"t_ms\" " + std::to_string(*tMs) + " is before the line above's (" +
+                 std::to_string(session.lastMs) + ")");
+            return std::nullopt;
+        }
+        return tMs;
+    }
+};
+
+/// Why a line that belongs to no session is left out.
+const char* outsideReason(RecordPlace place)
+{
+    switch (place) {
+    case RecordPlace::BeforeFirstStart:
+        return "before the first start line";
+    case RecordPlace::AfterEnd:
+        return "after the session's end line";
+    case RecordPlace::AfterSkippedStart:
+        return "in a session whose start line was skipped";
+    case RecordPlace::InSession:
+        break;
+    }
+    return "";
+}
+
+/// Takes a line that was skipped as not JSON out of the skipped ones: it is a torn line.
+void noteTornLine(RecordFile& file, std::size_t line)
+{
+    file.tornLines.push_back(line);
+    --file.skippedCount;
+    if (!file.skipped.empty() && file.skipped.back().line == line)
+        file.skipped.pop_back();
+}
+
+void readStart(RecordReader& reader, LineReading& reading)
+{
+    const std::string* version = reading.text(Version);
+    if (!version)
+        return;
+    const std::string* time = reading.text(Time);
+    if (!time)
+        return;
+    const std::optional<RecordTime> start = parseRecordTime(*time);
+    if (!start) {
+        reading.skip("\"time\" is " + shown(reading.line.fields[Time]) +
+                     ", not a local time like 2026-12-22T19:04:05.123+01:00");
+        return;
+    }
+    const auto intervalMs = reading.number(IntervalMs, 0, INT64_MAX / 2);
+    if (!intervalMs)
+        return;
+
+    RecordSession session;
+    session.file = reader.file.name;
+    session.startLine = reader.lineNumber;
+    session.version = *version;
+    session.start = *start;
+    session.intervalMs = *intervalMs;
+    reader.file.sessions.push_back(std::move(session));
+    reader.place = RecordPlace::InSession;
+    std::fill(std::begin(reader.deviceAt), std::end(reader.deviceAt), -1);
+}
+
+void readDevice(RecordReader& reader, LineReading& reading)
+{
+    RecordSession& session = reader.file.sessions.back();
+    const auto tMs = reading.moment(session);
+    if (!tMs || !reading.text(Time))
+        return;
+    const auto index = reading.number(Index, 1, kHighestDeviceIndex);
+    if (!index)
+        return;
+    const std::string* slot = reading.text(Slot);
+    const std::string* type = slot ? reading.text(Type) : nullptr;
+    const std::string* serial = type ? reading.text(Serial) : nullptr;
+    const std::string* stateText = serial ? reading.text(State) : nullptr;
+    if (!stateText)
+        return;
+    DeviceState state;
+    if (*stateText == "tracking") {
+        state = DeviceState::Tracking;
+    } else if (*stateText == "lost") {
+        state = DeviceState::Lost;
+    } else if (*stateText == "off") {
+        state = DeviceState::Off;
+    } else {
+        reading.skip("\"state\" is " + shown(reading.line.fields[State]) +
+                     ", not \"tracking\", \"lost\" or \"off\"");
+        return;
+    }
+
+    std::int64_t& row = reader.deviceAt[*index];
+    if (row >= 0) {
+        RecordDevice& device = session.devices[static_cast<std::size_t>(row)];
+        if (device.type == *type && device.serial == *serial) {
+            // The same device under another slot name: a controller's role changed.
+            const std::string separated = "/" + device.slot + "/";
+            if (separated.find("/" + *slot + "/") == std::string::npos)
+                device.slot += "/" + *slot;
+        } else {
+            session.changes.push_back({*tMs, static_cast<std::uint32_t>(row), DeviceState::Unseen});
+            row = -1;
+        }
+    }
+    if (row < 0) {
+        row = static_cast<std::int64_t>(session.devices.size());
+        session.devices.push_back({static_cast<std::uint32_t>(*index), *slot, *type, *serial});
+    }
+    session.changes.push_back({*tMs, static_cast<std::uint32_t>(row), state});
+    session.lastMs = *tMs;
+}
+
+void readEnd(RecordReader& reader, LineReading& reading)
+{
+    RecordSession& session = reader.file.sessions.back();
+    const auto tMs = reading.moment(session);
+    if (!tMs || !reading.text(Time))
+        return;
+    const std::string* how = reading.text(How);
+    if (!how)
+        return;
+    session.lastMs = *tMs;
+    session.ended = true;
+    session.endHow = *how;
+    reader.place = RecordPlace::AfterEnd;
+}
+
+} // namespace
+
+RecordReader startRecord(std::string name)
+{
+    RecordReader reader;
+    reader.file.name = std::move(name);
+    std::fill(std::begin(reader.deviceAt), std::end(reader.deviceAt), -1);
+    return reader;
+}
+
+void readRecordLine(RecordReader& reader, std::string_view text)
+{
+    ++reader.lineNumber;
+    if (!text.empty() && text.back() == '\r')
+        text.remove_suffix(1);
+    // A byte order mark, as some Windows editors put in front of a saved file.
+    if (reader.lineNumber == 1 && text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    if (isBlank(text))
+        return;
+    ++reader.file.contentLines;
+
+    RecordLine line;
+    FieldCollector collector(line);
+    LineReading reading{reader, line};
+    if (!Json::sax_parse(text.data(), text.data() + text.size(), &collector)) {
+        reader.notJsonLine = reader.lineNumber;
+        return reading.skip("not JSON");
+    }
+    const std::size_t notJsonBefore = std::exchange(reader.notJsonLine, 0);
+    if (!line.isObject)
+        return reading.skip("not a JSON object");
+    const std::string* event = reading.text(Event);
+    if (!event)
+        return;
+
+    // A start line begins a new session whatever came before it, so one damaged session
+    // does not take the next one with it.
+    if (*event == "start") {
+        if (notJsonBefore != 0)
+            noteTornLine(reader.file, notJsonBefore);
+        reader.place = RecordPlace::AfterSkippedStart;
+        return readStart(reader, reading);
+    }
+    if (*event != "device" && *event != "end")
+        return reading.skip("unknown event " + shown(line.fields[Event]));
+    if (reader.place != RecordPlace::InSession)
+        return reading.skip(outsideReason(reader.place));
+    if (*event == "device")
+        readDevice(reader, reading);
+    else
+        readEnd(reader, reading);
+}
+
+RecordFile finishRecord(RecordReader& reader)
+{
+    if (reader.notJsonLine != 0)
+        noteTornLine(reader.file, std::exchange(reader.notJsonLine, 0));
+    return std::move(reader.file);
+}
+
+RecordFile readRecordText(std::string name, std::string_view text)
+{
+    RecordReader reader = startRecord(std::move(name));
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        readRecordLine(reader, text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    return finishRecord(reader);
+}

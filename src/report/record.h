@@ -1,0 +1,94 @@
+#pragma once
+
+#include "clock_text.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// What a record says about one device from a moment on. `Unseen` is never written: it is
+/// what a device's row holds before its first line and after another device took its index.
+enum class DeviceState : std::uint8_t { Tracking, Lost, Off, Unseen };
+
+/// One device of a session: an index with the texts it had. When an index turns up with other
+/// texts, that is another device and gets a row of its own.
+struct RecordDevice {
+    std::uint32_t index = 0;
+    /// The slot's name; should it change (a controller handed to the other hand), the names
+    /// in the order seen, joined by '/'.
+    std::string slot;
+    std::string type;
+    std::string serial;
+};
+
+struct StateChange {
+    std::int64_t tMs = 0;
+    std::uint32_t device = 0; ///< into RecordSession::devices
+    DeviceState state = DeviceState::Tracking;
+};
+
+/// One session: a start line and what followed it up to the end line, the next start line or
+/// the end of the file.
+struct RecordSession {
+    std::string file;
+    std::size_t startLine = 0;
+    std::string version;
+    RecordTime start;
+    std::int64_t intervalMs = 0;
+    std::vector<RecordDevice> devices;
+    std::vector<StateChange> changes; ///< in the record's order; tMs never decreases
+    std::int64_t lastMs = 0;          ///< t_ms of the session's last line
+    bool ended = false;               ///< an end line was read
+    std::string endHow;
+};
+
+struct SkippedLine {
+    std::size_t line = 0;
+    std::string reason;
+};
+
+/// Skipped lines a file keeps word of; more are only counted.
+constexpr std::size_t kListedSkippedLines = 10;
+
+/// A record file as read: its sessions and the lines left out.
+struct RecordFile {
+    std::string name;
+    std::vector<RecordSession> sessions;
+    std::vector<SkippedLine> skipped; ///< the first kListedSkippedLines
+    std::size_t skippedCount = 0;
+    /// Lines cut off by a crash in the middle of a write: a line that is not JSON at the end of
+    /// the file or just before a start line (the next session, appended). Left out too, but not
+    /// counted among the skipped.
+    std::vector<std::size_t> tornLines;
+    /// Lines with more than white space in them.
+    std::size_t contentLines = 0;
+};
+
+/// Where a line falls: only lines in a session are read into it.
+enum class RecordPlace : std::uint8_t { BeforeFirstStart, InSession, AfterEnd, AfterSkippedStart };
+
+/// Reading one file a line at a time. Plain data: the fields below `file` are the reading's
+/// own state.
+struct RecordReader {
+    RecordFile file;
+    std::size_t lineNumber = 0;
+    RecordPlace place = RecordPlace::BeforeFirstStart;
+    /// Per device index, the row in the last session that holds it now, or -1.
+    std::int64_t deviceAt[64] = {};
+    /// The last line with content, when it was not JSON: it may yet turn out to be torn.
+    std::size_t notJsonLine = 0;
+};
+
+RecordReader startRecord(std::string name);
+
+/// Reads the next line of the file (without its line feed; a trailing carriage return is
+/// dropped).
+void readRecordLine(RecordReader& reader, std::string_view line);
+
+/// Ends the reading and hands back the file.
+RecordFile finishRecord(RecordReader& reader);
+
+/// The whole of a file's text at once (lines split at line feeds).
+RecordFile readRecordText(std::string name, std::string_view text);

@@ -1,0 +1,169 @@
+#include "report_page.h"
+
+#include "clock_text.h"
+#include "report_text.h"
+#include "timeline_svg.h"
+
+namespace {
+
+// The lost colour is the one thing the eye has to find; everything else stays quiet.
+const char kStyle[] = R"(
+body { font: 14px/1.4 system-ui, -apple-system, "Segoe UI", Roboto, Helvetica, Arial, sans-serif;
+       color: #202124; background: #fff; margin: 16px 24px; }
+h1 { font-size: 20px; margin: 0 0 4px; }
+h2 { font-size: 16px; margin: 28px 0 6px; }
+h3 { font-size: 14px; margin: 14px 0 4px; }
+p { margin: 4px 0; }
+.note { color: #5f6368; }
+.abrupt { color: #b3261e; font-weight: 600; }
+svg.timeline { display: block; font-size: 12px; }
+svg.timeline text.label { fill: #202124; }
+svg.timeline tspan.slot { font-weight: 600; }
+svg.timeline tspan.serial { fill: #5f6368; }
+svg.timeline text.tick { fill: #5f6368; text-anchor: middle; }
+svg.timeline line.tick { stroke: #dadce0; stroke-width: 1; }
+svg.timeline rect { shape-rendering: crispEdges; }
+svg.timeline rect.tracked { fill: #e8f0ea; }
+svg.timeline rect.unseen { fill: #ffffff; }
+svg.timeline rect.off { fill: #9aa0a6; }
+svg.timeline rect.lost { fill: #d93025; }
+svg.timeline line.together { stroke: #202124; stroke-width: 1; stroke-dasharray: 3 3; }
+.legend { margin: 6px 0 10px 400px; color: #5f6368; }
+.legend span.swatch { display: inline-block; width: 14px; height: 10px; margin: 0 4px 0 14px;
+                      vertical-align: baseline; border: 1px solid #dadce0; }
+.swatch.tracked { background: #e8f0ea; } .swatch.lost { background: #d93025; }
+.swatch.off { background: #9aa0a6; } .swatch.unseen { background: #fff; }
+.legend span.swatch.together { border: 0; border-left: 1px dashed #202124; width: 0; }
+table.devices { border-collapse: collapse; margin: 4px 0; }
+table.devices th, table.devices td { padding: 2px 10px; border-bottom: 1px solid #e8eaed;
+                                     text-align: left; white-space: nowrap; }
+table.devices th { font-weight: 600; color: #5f6368; }
+table.devices td.n, table.devices th.n { text-align: right; font-variant-numeric: tabular-nums; }
+ol.together { margin: 4px 0; padding-left: 24px; }
+ol.together .time { font-variant-numeric: tabular-nums; }
+)";
+
+const char kLegend[] = "<p class=\"legend\"><span class=\"swatch tracked\"></span>tracking"
+                       "<span class=\"swatch lost\"></span>lost"
+                       "<span class=\"swatch off\"></span>off (switched off or gone; not lost)"
+                       "<span class=\"swatch unseen\"></span>not in the record yet"
+                       "<span class=\"swatch together\"></span>lost together</p>\n";
+
+void appendDeviceTable(std::string& html, const SessionReport& report)
+{
+    const RecordSession& session = *report.session;
+    html +=
+        "<table class=\"devices\">\n<tr><th>device</th><th>slot</th><th>type</th>"
+        "<th>serial</th><th class=\"n\">losses</th><th class=\"n\">time lost</th>"
+        "<th class=\"n\">longest loss</th><th class=\"n\">share of the session lost</th></tr>\n";
+    for (const std::uint32_t device : report.deviceOrder) {
+        const RecordDevice& info = session.devices[device];
+        const DeviceHistory& history = report.summary.devices[device];
+        html += "<tr data-device=\"" + std::to_string(info.index) + "\" data-row=\"" +
+                std::to_string(device) + "\" data-losses=\"" + std::to_string(history.losses) +
+                "\" data-lost-ms=\"" + std::to_string(history.lostMs) + "\" data-longest-ms=\"" +
+                std::to_string(history.longestLossMs) + "\"><td>#" + std::to_string(info.index) +
+                "</td><td>" + escapeHtml(info.slot) + "</td><td>" + escapeHtml(info.type) +
+                "</td><td>" + escapeHtml(info.serial) + "</td><td class=\"n\">" +
+                std::to_string(history.losses) + "</td><td class=\"n\">" +
+                formatDuration(history.lostMs) + "</td><td class=\"n\">" +
+                formatDuration(history.longestLossMs) + "</td><td class=\"n\">" +
+                formatShare(history.shareLost) + "</td></tr>\n";
+    }
+    html += "</table>\n";
+}
+
+void appendLostTogether(std::string& html, const SessionReport& report)
+{
+    const RecordSession& session = *report.session;
+    const auto& moments = report.summary.lostTogether;
+    html += "<h3>Lost together</h3>\n";
+    if (moments.empty()) {
+        html += "<p class=\"note\">No two devices started a loss within a second of each other: "
+                "the losses above are each device's own.</p>\n";
+        return;
+    }
+    html += "<p class=\"note\">Moments when two or more devices started a loss within a second "
+            "of the first of them. Several at once point at something they share (a base "
+            "station hidden or bumped, the radio, the room) rather than one tracker.</p>\n"
+            "<ol class=\"together\">\n";
+    for (std::size_t i = 0; i < moments.size() && i < kListedLostTogether; ++i) {
+        const std::int64_t tMs = moments[i].starts.front().tMs;
+        html += "<li data-start-ms=\"" + std::to_string(tMs) + "\" data-devices=\"";
+        for (std::size_t d = 0; d < moments[i].starts.size(); ++d)
+            html +=
+                (d ? " " : "") + std::to_string(session.devices[moments[i].starts[d].device].index);
+        html += "\"><span class=\"time\">" + formatClock(session.start.wallMs + tMs, true) +
+                "</span> " + escapeHtml(lostTogetherDevices(session, moments[i])) + "</li>\n";
+    }
+    html += "</ol>\n";
+    if (moments.size() > kListedLostTogether)
+        html += "<p class=\"note\">and " + std::to_string(moments.size() - kListedLostTogether) +
+                " more.</p>\n";
+}
+
+void appendSession(std::string& html, const SessionReport& report, int number)
+{
+    const RecordSession& session = *report.session;
+    html += "<section class=\"session\" id=\"session-" + std::to_string(number) +
+            "\" data-start-time=\"" + formatDate(session.start.wallMs) + "T" +
+            formatClock(session.start.wallMs, true) +
+            formatUtcOffset(session.start.utcOffsetMinutes).substr(3) + "\" data-length-ms=\"" +
+            std::to_string(report.summary.lengthMs) + "\" data-end=\"" +
+            (session.ended ? escapeHtml(session.endHow) : std::string("abrupt")) + "\">\n";
+    html += "<h2>Session " + escapeHtml(sessionTitle(session)) + ", " +
+            formatDuration(report.summary.lengthMs) + ", ";
+    html += session.ended
+                ? escapeHtml(sessionEnding(session))
+                : "<span class=\"abrupt\">" + escapeHtml(sessionEnding(session)) + "</span>";
+    html += "</h2>\n<p class=\"note\">From " + escapeHtml(session.file) + " line " +
+            std::to_string(session.startLine) + "; trackwatch " + escapeHtml(session.version) +
+            ", polling every " + std::to_string(session.intervalMs) +
+            " ms. Times are the clock of the machine that recorded it (" +
+            formatUtcOffset(session.start.utcOffsetMinutes) + ").</p>\n";
+    if (report.deviceOrder.empty()) {
+        html += "<p>No device lines in this session.</p>\n</section>\n";
+        return;
+    }
+    html += timelineSvg(session, report.summary, report.deviceOrder, number);
+    html += kLegend;
+    appendDeviceTable(html, report);
+    appendLostTogether(html, report);
+    html += "</section>\n";
+}
+
+} // namespace
+
+std::string reportPage(const std::vector<RecordFile>& files,
+                       const std::vector<SessionReport>& sessions)
+{
+    std::string names;
+    std::size_t skipped = 0;
+    std::size_t torn = 0;
+    for (const RecordFile& file : files) {
+        names += (names.empty() ? "" : ", ") + file.name;
+        skipped += file.skippedCount;
+        torn += file.tornLines.size();
+    }
+
+    std::string html;
+    html += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+            "<title>trackwatch report: ";
+    html += escapeHtml(names) + "</title>\n<style>" + kStyle +
+            "</style>\n</head>\n<body>\n<h1>trackwatch report</h1>\n";
+    html += "<p class=\"note\">" + escapeHtml(names) + ": " + std::to_string(sessions.size()) +
+            (sessions.size() == 1 ? " session." : " sessions, newest first.");
+    if (skipped > 0)
+        html += " " + std::to_string(skipped) + (skipped == 1 ? " line" : " lines") +
+                " of the record could not be read and were left out.";
+    if (torn > 0)
+        html += " " + std::string(torn == 1 ? "One line was" : "Some lines were") +
+                " cut off where the program ended while writing.";
+    html += "</p>\n";
+    int number = 0;
+    for (const SessionReport& report : sessions)
+        appendSession(html, report, ++number);
+    html += "</body>\n</html>\n";
+    return html;
+}

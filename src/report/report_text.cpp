@@ -1,0 +1,123 @@
+#include "report_text.h"
+
+#include "clock_text.h"
+#include "timeline_svg.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr std::size_t kColumns = 8;
+using TableRow = std::array<std::string, kColumns>;
+
+// Left-aligned texts, then right-aligned numbers.
+constexpr bool kRightAligned[kColumns] = {false, false, false, false, true, true, true, true};
+
+void appendTable(std::string& out, const std::vector<TableRow>& rows)
+{
+    std::array<std::size_t, kColumns> widths{};
+    for (const TableRow& row : rows)
+        for (std::size_t c = 0; c < kColumns; ++c)
+            widths[c] = std::max(widths[c], row[c].size());
+    for (const TableRow& row : rows) {
+        std::string line;
+        for (std::size_t c = 0; c < kColumns; ++c) {
+            const std::string pad(widths[c] - row[c].size(), ' ');
+            line += "  ";
+            line += kRightAligned[c] ? pad + row[c] : row[c] + pad;
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        out += line + "\n";
+    }
+}
+
+} // namespace
+
+std::string sessionTitle(const RecordSession& session)
+{
+    return formatDate(session.start.wallMs) + " " + formatClock(session.start.wallMs, false) + " " +
+           formatUtcOffset(session.start.utcOffsetMinutes);
+}
+
+std::string sessionEnding(const RecordSession& session)
+{
+    if (!session.ended)
+        return "ended abruptly (no end line)";
+    if (session.endHow == "interrupt")
+        return "ended by an interrupt (Ctrl+C)";
+    if (session.endHow == "hang-up")
+        return "ended by a hang-up";
+    if (session.endHow == "console-closed")
+        return "ended when its console closed";
+    if (session.endHow == "runtime-quit")
+        return "ended when the OpenVR runtime quit";
+    return "ended (" + printable(session.endHow) + ")";
+}
+
+std::string lostTogetherDevices(const RecordSession& session, const LostTogether& moment)
+{
+    std::string text;
+    std::int64_t lastMs = moment.starts.front().tMs;
+    for (const auto& start : moment.starts) {
+        text +=
+            (text.empty() ? "" : ", ") + printable(deviceShortName(session.devices[start.device]));
+        lastMs = std::max(lastMs, start.tMs);
+    }
+    return text + " within " + formatDuration(lastMs - moment.starts.front().tMs);
+}
+
+std::string printable(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    }
+    return out;
+}
+
+std::string reportText(const std::vector<SessionReport>& sessions)
+{
+    std::string out;
+    for (const SessionReport& report : sessions) {
+        const RecordSession& session = *report.session;
+        const SessionSummary& summary = report.summary;
+        if (!out.empty())
+            out += "\n";
+        out += "Session " + sessionTitle(session) + " (" + session.file + " line " +
+               std::to_string(session.startLine) + "): " + formatDuration(summary.lengthMs) + ", " +
+               sessionEnding(session) + "\n";
+
+        std::vector<TableRow> rows = {{"device", "slot", "type", "serial", "losses", "time lost",
+                                       "longest loss", "share lost"}};
+        for (const std::uint32_t device : report.deviceOrder) {
+            const RecordDevice& info = session.devices[device];
+            const DeviceHistory& history = summary.devices[device];
+            rows.push_back({"#" + std::to_string(info.index), printable(info.slot),
+                            printable(info.type), printable(info.serial),
+                            std::to_string(history.losses), formatDuration(history.lostMs),
+                            formatDuration(history.longestLossMs), formatShare(history.shareLost)});
+        }
+        if (report.deviceOrder.empty())
+            out += "  No device lines.\n";
+        else
+            appendTable(out, rows);
+
+        const auto& moments = summary.lostTogether;
+        if (moments.empty()) {
+            out += "  Lost together (2 or more devices within 1 s): never\n";
+            continue;
+        }
+        out += "  Lost together (2 or more devices within 1 s): " + std::to_string(moments.size()) +
+               (moments.size() == 1 ? " time\n" : " times\n");
+        for (std::size_t i = 0; i < moments.size() && i < kListedLostTogether; ++i) {
+            out += "    " +
+                   formatClock(session.start.wallMs + moments[i].starts.front().tMs, true) + "  " +
+                   lostTogetherDevices(session, moments[i]) + "\n";
+        }
+        if (moments.size() > kListedLostTogether)
+            out += "    and " + std::to_string(moments.size() - kListedLostTogether) + " more\n";
+    }
+    return out;
+}

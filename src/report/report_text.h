@@ -1,0 +1,27 @@
+#pragma once
+
+#include "record.h"
+#include "session_summary.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+/// Lost-together moments a session lists; more are only counted.
+constexpr std::size_t kListedLostTogether = 100;
+
+/// "2026-12-22 19:04:05 UTC+01:00": when the session began, on its own clock.
+std::string sessionTitle(const RecordSession& session);
+
+/// How the session ended, "ended by an interrupt (Ctrl+C)" or "ended abruptly (no end line)".
+std::string sessionEnding(const RecordSession& session);
+
+/// "Chest #4, LeftKnee #7 within 120 ms".
+std::string lostTogetherDevices(const RecordSession& session, const LostTogether& moment);
+
+/// A device's text as it may go to a console or a page: control characters become '?'.
+std::string printable(std::string_view text);
+
+/// The console's version of the report: per session its title, one line per device and the
+/// lost-together moments.
+std::string reportText(const std::vector<SessionReport>& sessions);

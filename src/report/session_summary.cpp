@@ -1,0 +1,117 @@
+#include "session_summary.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+struct OpenState {
+    DeviceState state = DeviceState::Unseen;
+    std::int64_t sinceMs = 0;
+};
+
+void closeStretch(DeviceHistory& history, const OpenState& open, std::int64_t endMs)
+{
+    const Span span{open.sinceMs, endMs};
+    switch (open.state) {
+    case DeviceState::Lost:
+        history.lost.push_back(span);
+        history.lostMs += endMs - open.sinceMs;
+        history.longestLossMs = std::max(history.longestLossMs, endMs - open.sinceMs);
+        break;
+    case DeviceState::Off:
+        history.off.push_back(span);
+        break;
+    case DeviceState::Unseen:
+        if (endMs > open.sinceMs)
+            history.unseen.push_back(span);
+        break;
+    case DeviceState::Tracking:
+        break;
+    }
+}
+
+std::vector<LostTogether> findLostTogether(const RecordSession& session)
+{
+    std::vector<LostTogether::Start> starts;
+    std::vector<DeviceState> states(session.devices.size(), DeviceState::Unseen);
+    for (const StateChange& change : session.changes) {
+        if (change.state == DeviceState::Lost && states[change.device] != DeviceState::Lost)
+            starts.push_back({change.device, change.tMs});
+        states[change.device] = change.state;
+    }
+
+    std::vector<LostTogether> moments;
+    for (std::size_t first = 0; first < starts.size();) {
+        LostTogether moment;
+        std::size_t next = first;
+        for (;
+             next < starts.size() && starts[next].tMs - starts[first].tMs <= kLostTogetherWindowMs;
+             ++next) {
+            const std::uint32_t device = starts[next].device;
+            const bool known = std::any_of(moment.starts.begin(), moment.starts.end(),
+                                           [&](const auto& s) { return s.device == device; });
+            if (!known)
+                moment.starts.push_back(starts[next]);
+        }
+        if (moment.starts.size() >= 2)
+            moments.push_back(std::move(moment));
+        first = next;
+    }
+    return moments;
+}
+
+} // namespace
+
+SessionSummary summarizeSession(const RecordSession& session)
+{
+    SessionSummary summary;
+    summary.lengthMs = session.lastMs;
+    summary.devices.resize(session.devices.size());
+
+    std::vector<OpenState> open(session.devices.size());
+    for (const StateChange& change : session.changes) {
+        OpenState& current = open[change.device];
+        if (current.state == change.state)
+            continue;
+        DeviceHistory& history = summary.devices[change.device];
+        closeStretch(history, current, change.tMs);
+        if (change.state == DeviceState::Lost)
+            ++history.losses;
+        current = {change.state, change.tMs};
+    }
+    for (std::size_t device = 0; device < open.size(); ++device) {
+        DeviceHistory& history = summary.devices[device];
+        closeStretch(history, open[device], summary.lengthMs);
+        if (summary.lengthMs > 0)
+            history.shareLost =
+                static_cast<double>(history.lostMs) / static_cast<double>(summary.lengthMs);
+    }
+    summary.lostTogether = findLostTogether(session);
+    return summary;
+}
+
+std::vector<SessionReport> reportSessions(const std::vector<RecordFile>& files)
+{
+    std::vector<SessionReport> reports;
+    for (const RecordFile& file : files) {
+        for (const RecordSession& session : file.sessions) {
+            SessionReport report;
+            report.session = &session;
+            report.summary = summarizeSession(session);
+            report.deviceOrder.resize(session.devices.size());
+            std::iota(report.deviceOrder.begin(), report.deviceOrder.end(), 0u);
+            std::stable_sort(report.deviceOrder.begin(), report.deviceOrder.end(),
+                             [&](std::uint32_t a, std::uint32_t b) {
+                                 return session.devices[a].index < session.devices[b].index;
+                             });
+            reports.push_back(std::move(report));
+        }
+    }
+    // Of two sessions that began at the same moment, the one read later comes first.
+    std::reverse(reports.begin(), reports.end());
+    std::stable_sort(reports.begin(), reports.end(), [](const auto& a, const auto& b) {
+        return a.session->start.utcMs() > b.session->start.utcMs();
+    });
+    return reports;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "record.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+/// A stretch of a session in milliseconds since its start line, end excluded.
+struct Span {
+    std::int64_t startMs = 0;
+    std::int64_t endMs = 0;
+};
+
+/// One device's session: its stretches in each state other than tracking, and the losses.
+struct DeviceHistory {
+    std::vector<Span> lost;
+    std::vector<Span> off;
+    std::vector<Span> unseen;
+    std::size_t losses = 0;
+    std::int64_t lostMs = 0;
+    std::int64_t longestLossMs = 0;
+    double shareLost = 0; ///< lostMs over the session's length, 0 to 1
+};
+
+/// Devices that started a loss within the window of the first of them.
+struct LostTogether {
+    struct Start {
+        std::uint32_t device;
+        std::int64_t tMs;
+    };
+    std::vector<Start> starts; ///< each device once, at its first loss in the window
+};
+
+/// How close together losses have to start to count as one moment.
+constexpr std::int64_t kLostTogetherWindowMs = 1000;
+
+struct SessionSummary {
+    /// The session's length: to its end line, or to its last line when it has none.
+    std::int64_t lengthMs = 0;
+    std::vector<DeviceHistory> devices; ///< parallel to RecordSession::devices
+    std::vector<LostTogether> lostTogether;
+};
+
+/// Turns a session's changes into stretches and counts. A loss still open at the session's end
+/// counts to that end; time off is not lost.
+SessionSummary summarizeSession(const RecordSession& session);
+
+/// A session as the report shows it.
+struct SessionReport {
+    const RecordSession* session = nullptr;
+    SessionSummary summary;
+    /// Devices in the order they are drawn and listed: by index, then by first appearance.
+    std::vector<std::uint32_t> deviceOrder;
+};
+
+/// Every session of the files, newest first (by the start line's moment, in UTC).
+std::vector<SessionReport> reportSessions(const std::vector<RecordFile>& files);

@@ -1,0 +1,247 @@
+#include "timeline_svg.h"
+
+#include "clock_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+/// A coordinate with at most one decimal, which is finer than any screen shows.
+std::string px(double value)
+{
+    char buffer[32];
+    const double tenths = std::round(value * 10.0);
+    if (std::fmod(tenths, 10.0) == 0.0)
+        std::snprintf(buffer, sizeof buffer, "%.0f", tenths / 10.0);
+    else
+        std::snprintf(buffer, sizeof buffer, "%.1f", tenths / 10.0);
+    return buffer;
+}
+
+struct Scale {
+    double pixelsPerMs;
+
+    double x(std::int64_t tMs) const
+    {
+        return kTimelinePlotX + static_cast<double>(tMs) * pixelsPerMs;
+    }
+};
+
+int rowTop(std::size_t row)
+{
+    return kTimelineAxisHeight + static_cast<int>(row) * kTimelineRowPitch;
+}
+
+void appendSpans(std::string& svg, const char* cssClass, const char* stateWords,
+                 const std::vector<Span>& spans, const RecordSession& session,
+                 std::uint32_t deviceRow, std::size_t row, const Scale& scale, bool keepNarrow)
+{
+    const RecordDevice& device = session.devices[deviceRow];
+    const std::string name = escapeHtml(deviceShortName(device));
+    const std::string index = std::to_string(device.index);
+    const std::string rowNumber = std::to_string(deviceRow);
+    const std::string y = std::to_string(rowTop(row) + kTimelineBarOffset);
+    const std::int64_t wall0 = session.start.wallMs;
+
+    for (const DrawnSpan& span : mergeSpans(spans, 1.0 / scale.pixelsPerMs)) {
+        double width = static_cast<double>(span.endMs - span.startMs) * scale.pixelsPerMs;
+        if (width < 1.0) {
+            // A short loss must still show; a sliver of "not yet there" need not.
+            if (!keepNarrow)
+                continue;
+            width = 1.0;
+        }
+        svg += "<rect class=\"";
+        svg += cssClass;
+        svg += "\" data-device=\"" + index + "\" data-row=\"" + rowNumber + "\" data-start-ms=\"" +
+               std::to_string(span.startMs) + "\" data-end-ms=\"" + std::to_string(span.endMs) +
+               "\" data-spans=\"" + std::to_string(span.spans) + "\" data-total-ms=\"" +
+               std::to_string(span.totalMs) + "\" x=\"" + px(scale.x(span.startMs)) + "\" y=\"" +
+               y + "\" width=\"" + px(width) + "\" height=\"" + std::to_string(kTimelineBarHeight) +
+               "\"";
+        const std::int64_t covered = span.endMs - span.startMs;
+        if (span.spans > 1 && covered > 0 && span.totalMs < covered) {
+            // Many short stretches in one: the paler, the less of it was in the state.
+            const double share = static_cast<double>(span.totalMs) / static_cast<double>(covered);
+            char opacity[16];
+            std::snprintf(opacity, sizeof opacity, "%.2f", std::max(0.35, share));
+            svg += " fill-opacity=\"";
+            svg += opacity;
+            svg += "\"";
+        }
+        svg += "><title>" + name + " " + stateWords + " ";
+        if (span.spans == 1) {
+            svg += formatClock(wall0 + span.startMs, true) + " to " +
+                   formatClock(wall0 + span.endMs, true) + " (" + formatDuration(covered) + ")";
+        } else {
+            svg += std::to_string(span.spans) + " times from " +
+                   formatClock(wall0 + span.startMs, false) + " to " +
+                   formatClock(wall0 + span.endMs, false) + ", " + formatDuration(span.totalMs) +
+                   " in all";
+        }
+        svg += "</title></rect>\n";
+    }
+}
+
+} // namespace
+
+std::string escapeHtml(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            // Control characters have no place in XML, so the SVG stays readable by any parser.
+            out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+        }
+    }
+    return out;
+}
+
+std::string deviceShortName(const RecordDevice& device)
+{
+    return device.slot + " #" + std::to_string(device.index);
+}
+
+std::vector<DrawnSpan> mergeSpans(const std::vector<Span>& spans, double msPerPixel)
+{
+    std::vector<DrawnSpan> drawn;
+    for (const Span& span : spans) {
+        if (!drawn.empty() && static_cast<double>(span.startMs - drawn.back().endMs) < msPerPixel) {
+            DrawnSpan& last = drawn.back();
+            last.endMs = std::max(last.endMs, span.endMs);
+            last.totalMs += span.endMs - span.startMs;
+            ++last.spans;
+        } else {
+            drawn.push_back({span.startMs, span.endMs, span.endMs - span.startMs, 1});
+        }
+    }
+    return drawn;
+}
+
+TimeTicks chooseTicks(std::int64_t startWallMs, std::int64_t lengthMs, int maxTicks)
+{
+    static const std::int64_t kSteps[] = {
+        1000,   2000,   5000,    10000,   15000,   30000,    60000,    120000,   300000,
+        600000, 900000, 1800000, 3600000, 7200000, 10800000, 21600000, 43200000, 86400000,
+    };
+    TimeTicks ticks;
+    ticks.stepMs = kSteps[std::size(kSteps) - 1];
+    for (const std::int64_t step : kSteps) {
+        if (lengthMs / step <= maxTicks) {
+            ticks.stepMs = step;
+            break;
+        }
+    }
+    const std::int64_t step = ticks.stepMs;
+    // The first whole multiple of the step at or after the start, also before 1970.
+    std::int64_t first = startWallMs / step * step;
+    if (first < startWallMs)
+        first += step;
+    for (std::int64_t wall = first; wall <= startWallMs + lengthMs; wall += step)
+        ticks.wallMs.push_back(wall);
+    return ticks;
+}
+
+std::string timelineSvg(const RecordSession& session, const SessionSummary& summary,
+                        const std::vector<std::uint32_t>& order, int number)
+{
+    const std::int64_t lengthMs = std::max<std::int64_t>(summary.lengthMs, 1);
+    const Scale scale{static_cast<double>(kTimelinePlotWidth) / static_cast<double>(lengthMs)};
+    const int height = rowTop(order.size()) + 8;
+    const int plotBottom = rowTop(order.size());
+    const std::string id = std::to_string(number);
+
+    std::string svg;
+    svg += "<svg class=\"timeline\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+           std::to_string(kTimelineWidth) + "\" height=\"" + std::to_string(height) +
+           "\" viewBox=\"0 0 " + std::to_string(kTimelineWidth) + " " + std::to_string(height) +
+           "\" data-plot-x=\"" + std::to_string(kTimelinePlotX) + "\" data-plot-width=\"" +
+           std::to_string(kTimelinePlotWidth) + "\" data-length-ms=\"" +
+           std::to_string(summary.lengthMs) + "\" role=\"img\">\n";
+    svg += "<defs><clipPath id=\"labels-" + id + "\"><rect x=\"0\" y=\"0\" width=\"" +
+           std::to_string(kTimelinePlotX - 8) + "\" height=\"" + std::to_string(height) +
+           "\"/></clipPath></defs>\n";
+
+    // Bars' ground first, then the time lines over it, so the states are drawn on top of both.
+    for (std::size_t row = 0; row < order.size(); ++row) {
+        svg += "<rect class=\"tracked\" x=\"" + std::to_string(kTimelinePlotX) + "\" y=\"" +
+               std::to_string(rowTop(row) + kTimelineBarOffset) + "\" width=\"" +
+               std::to_string(kTimelinePlotWidth) + "\" height=\"" +
+               std::to_string(kTimelineBarHeight) + "\"/>\n";
+    }
+    const TimeTicks ticks =
+        chooseTicks(session.start.wallMs, summary.lengthMs, kTimelinePlotWidth / 80);
+    svg += "<g class=\"axis\" data-step-ms=\"" + std::to_string(ticks.stepMs) + "\">\n";
+    for (const std::int64_t wall : ticks.wallMs) {
+        const std::string x = px(scale.x(wall - session.start.wallMs));
+        const std::string label =
+            ticks.stepMs < 60000 ? formatClock(wall, false) : formatClockMinutes(wall);
+        svg += "<line class=\"tick\" x1=\"" + x + "\" y1=\"" +
+               std::to_string(kTimelineAxisHeight - 6) + "\" x2=\"" + x + "\" y2=\"" +
+               std::to_string(plotBottom) + "\"/><text class=\"tick\" x=\"" + x +
+               "\" y=\"16\" data-wall-ms=\"" + std::to_string(wall) + "\">" + label + "</text>\n";
+    }
+    svg += "</g>\n";
+
+    // A line through every row where losses began together, at most one per two pixels; under
+    // the states, so it never hides a loss.
+    double lastX = -10.0;
+    for (const LostTogether& moment : summary.lostTogether) {
+        const std::int64_t tMs = moment.starts.front().tMs;
+        const double x = scale.x(tMs);
+        if (x - lastX < 2.0)
+            continue;
+        lastX = x;
+        std::string names;
+        for (const auto& start : moment.starts)
+            names += (names.empty() ? "" : ", ") + deviceShortName(session.devices[start.device]);
+        svg += "<line class=\"together\" data-start-ms=\"" + std::to_string(tMs) + "\" x1=\"" +
+               px(x) + "\" y1=\"" + std::to_string(kTimelineAxisHeight) + "\" x2=\"" + px(x) +
+               "\" y2=\"" + std::to_string(plotBottom) + "\"><title>Lost together at " +
+               formatClock(session.start.wallMs + tMs, true) + ": " + escapeHtml(names) +
+               "</title></line>\n";
+    }
+
+    for (std::size_t row = 0; row < order.size(); ++row) {
+        const std::uint32_t deviceRow = order[row];
+        const RecordDevice& device = session.devices[deviceRow];
+        const DeviceHistory& history = summary.devices[deviceRow];
+        svg += "<g class=\"device\" data-device=\"" + std::to_string(device.index) +
+               "\" data-row=\"" + std::to_string(deviceRow) + "\" data-slot=\"" +
+               escapeHtml(device.slot) + "\" data-type=\"" + escapeHtml(device.type) +
+               "\" data-serial=\"" + escapeHtml(device.serial) + "\" data-y=\"" +
+               std::to_string(rowTop(row) + kTimelineBarOffset) + "\">\n";
+        svg += "<text class=\"label\" x=\"8\" y=\"" + std::to_string(rowTop(row) + 15) +
+               "\" clip-path=\"url(#labels-" + id + ")\"><tspan class=\"slot\">" +
+               escapeHtml(device.slot) + "</tspan> #" + std::to_string(device.index) + " " +
+               escapeHtml(device.type) + " <tspan class=\"serial\">" + escapeHtml(device.serial) +
+               "</tspan></text>\n";
+        appendSpans(svg, "unseen", "not in the record", history.unseen, session, deviceRow, row,
+                    scale, false);
+        appendSpans(svg, "off", "off", history.off, session, deviceRow, row, scale, true);
+        appendSpans(svg, "lost", "lost", history.lost, session, deviceRow, row, scale, true);
+        svg += "</g>\n";
+    }
+
+    svg += "</svg>\n";
+    return svg;
+}

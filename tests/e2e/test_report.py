@@ -1,0 +1,304 @@
+"""trackwatch-report, the built program: records in, a page and a table out.
+
+BrowserRendering draws the page in headless Chromium and reads the screenshot's pixels. To keep
+that screenshot (for the README), set TRACKWATCH_SCREENSHOT to the PNG's path, and
+TRACKWATCH_SCREENSHOT_RECORD to draw another record than the fixture, e.g. from tests/e2e:
+    TRACKWATCH_SCREENSHOT=../../docs/report.png python3 -m unittest test_report.BrowserRendering
+TRACKWATCH_CHROMIUM names the browser when it is not `chromium` on the PATH.
+"""
+
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+from report_check import (BAR_HEIGHT, BAR_OFFSET, AXIS_HEIGHT, FIXTURE, LOST_COLOUR, OFF_COLOUR,
+                          PLOT_WIDTH, PLOT_X, ROW_PITCH, drawn_rects, expected_rects, newest_first,
+                          page_timelines, read_png, read_record, run_report)
+
+START = '{"event":"start","version":"0.1.0","time":"%s","interval_ms":200}'
+DEVICE = ('{"event":"device","t_ms":%d,"time":"2026-12-22T19:04:05.123+01:00","index":%d,'
+          '"slot":"Waist","type":"vive_tracker_waist","serial":"LHR-W%d","state":"%s"}')
+END = '{"event":"end","t_ms":%d,"time":"2026-12-22T19:04:15.123+01:00","how":"interrupt"}'
+
+
+def session_text(time, losses=()):
+    """A 10-second session; each (index, start, end) a loss of one waist tracker."""
+    lines = [START % time]
+    indices = sorted({i for i, _, _ in losses} | {1})
+    lines += [DEVICE % (0, i, i, "tracking") for i in indices]
+    events = sorted([(s, i, "lost") for i, s, _ in losses] + [(e, i, "tracking") for i, _, e in losses])
+    lines += [DEVICE % (t, i, i, state) for t, i, state in events]
+    lines.append(END % 10000)
+    return "\n".join(lines) + "\n"
+
+
+def table_rows(stdout):
+    """Per session, {device: [losses, lost, longest, share]} from the console's table."""
+    sessions = []
+    for line in stdout.splitlines():
+        if line.startswith("Session "):
+            sessions.append({})
+        match = re.match(r"^  #(\d+) .* (\d+) +(\S+ \S+) +(\S+ \S+) +(\S+ %)$", line)
+        if match:
+            sessions[-1][int(match[1])] = list(match.groups()[1:])
+    return sessions
+
+
+class ReportTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = Path(tempfile.mkdtemp(prefix="trackwatch-report-"))
+        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
+
+    def write(self, name, text):
+        path = self.dir / name
+        path.write_text(text)
+        return path
+
+
+class ReportProgram(ReportTest):
+    def test_the_fixture_drawn_and_counted(self):
+        record = self.dir / "evening.jsonl"
+        shutil.copy(FIXTURE, record)
+        result = run_report("evening.jsonl", cwd=self.dir)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        page = (self.dir / "evening.html").read_text()
+        self.assertEqual(result.stdout.splitlines()[-1], "Report: evening.html")
+
+        [session] = read_record(record.read_text())
+        [svg] = page_timelines(page)
+        self.assertEqual(int(svg.get("data-length-ms")), session.length_ms)
+        for css_class in ("lost", "off"):
+            with self.subTest(css_class=css_class):
+                self.assertEqual(drawn_rects(svg, css_class), expected_rects(session, css_class))
+        self.assertGreater(len(drawn_rects(svg, "lost")), 20)
+
+        # The console's numbers against the record's.
+        [table] = table_rows(result.stdout)
+        rows = session.ordered_rows()
+        self.assertEqual(sorted(table), sorted(row[0] for row in rows))
+        for row in rows:
+            lost = session.spans(row, "lost")
+            total = sum(end - start for start, end in lost)
+            share = f"{100 * total / session.length_ms:.1f} %"
+            self.assertEqual((int(table[row[0]][0]), table[row[0]][3]), (len(lost), share), row[:3])
+        # The left foot turns away often; one base station takes five trackers at once.
+        self.assertEqual(table[5][:2], ["16", "27.5 s"])
+        self.assertIn("19:15:35.137  Waist #3, Chest #4, LeftKnee #7, RightKnee #8, LeftElbow #9 "
+                      "within 402 ms", result.stdout)
+
+    def test_several_records_newest_first(self):
+        # Two sessions in one file, a third between them in another file without .jsonl.
+        first = self.write("a.jsonl", session_text("2026-12-22T19:00:00.000+01:00", [(1, 1000, 2000)])
+                           + session_text("2026-12-22T21:00:00.000+01:00", [(1, 1000, 3000)]))
+        second = self.write("b.record", session_text("2026-12-22T20:00:00.000+01:00",
+                                                     [(1, 1000, 4000), (2, 1500, 2000)]))
+        result = run_report(first, second, cwd=self.dir)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        page = (self.dir / "b.record.html").read_text()
+        self.assertFalse((self.dir / "a.html").exists())
+        starts = re.findall(r'<section class="session" id="session-\d" data-start-time="([^"]+)"', page)
+        self.assertEqual(starts, ["2026-12-22T21:00:00.000+01:00", "2026-12-22T20:00:00.000+01:00",
+                                  "2026-12-22T19:00:00.000+01:00"])
+        titles = [line.split(" (")[0] for line in result.stdout.splitlines()
+                  if line.startswith("Session ")]
+        self.assertEqual(titles, [f"Session 2026-12-22 {h}:00:00 UTC+01:00" for h in (21, 20, 19)])
+        self.assertEqual([s[1] for s in table_rows(result.stdout)],
+                         [["1", "2.0 s", "2.0 s", "20.0 %"], ["1", "3.0 s", "3.0 s", "30.0 %"],
+                          ["1", "1.0 s", "1.0 s", "10.0 %"]])
+        self.assertIn("Lost together (2 or more devices within 1 s): 1 time\n"
+                      "    20:00:01.000  Waist #1, Waist #2 within 500 ms", result.stdout)
+
+        # -o puts the page anywhere, under any name.
+        out = self.dir / "pages" / "all of them.htm"
+        out.parent.mkdir()
+        result = run_report(first, second, "-o", out, cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(out.read_text(), page)
+
+    def test_records_that_cannot_be_drawn(self):
+        good = self.write("good.jsonl", session_text("2026-12-22T19:00:00.000+01:00"))
+        self.write("empty.jsonl", "")
+        self.write("blank.jsonl", "\n  \n\n")
+        self.write("nostart.jsonl", DEVICE % (0, 1, 1, "lost") + "\n" + END % 10 + "\n")
+        self.write("garbage.jsonl", "PK\x03\x04 not a record\n")
+        (self.dir / "folder.jsonl").mkdir()
+        cases = [
+            ("missing.jsonl", r"cannot read missing\.jsonl: No such file or directory"),
+            ("empty.jsonl", r"empty\.jsonl is empty"),
+            ("blank.jsonl", r"blank\.jsonl is empty"),
+            ("nostart.jsonl", r"nostart\.jsonl has no start line"),
+            ("garbage.jsonl", r"garbage\.jsonl has no start line"),
+            ("folder.jsonl", r"cannot read folder\.jsonl: it is a folder"),
+        ]
+        for name, message in cases:
+            for records in ([name], [name, good.name], [good.name, name]):
+                with self.subTest(records=records):
+                    out = self.dir / "out.html"
+                    out.write_text("an earlier page")
+                    result = run_report(*records, "-o", "out.html", cwd=self.dir)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertEqual(result.stdout, "")
+                    self.assertRegex(result.stderr, f"(?m)^trackwatch-report: {message}")
+                    self.assertTrue(result.stderr.endswith("trackwatch-report: nothing written\n"),
+                                    result.stderr)
+                    self.assertEqual(out.read_text(), "an earlier page")
+                    # Without -o, no page beside the records either.
+                    result = run_report(*records, cwd=self.dir)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertEqual(sorted(p.name for p in self.dir.glob("*.html")), ["out.html"])
+
+        # The record itself is never overwritten.
+        result = run_report(good, "-o", good, cwd=self.dir)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("would overwrite the record", result.stderr)
+        self.assertEqual(good.read_text(), session_text("2026-12-22T19:00:00.000+01:00"))
+
+    def test_damaged_lines_are_skipped_and_counted(self):
+        lines = session_text("2026-12-22T19:00:00.000+01:00", [(1, 1000, 2000)]).splitlines()[:-1]
+        bad = ["not json", "[]", '{"event":"device"}', '{"event":"nap","t_ms":3000}'] * 3
+        torn = '{"event":"device","t_ms":4000,"time":"2026-12-2'
+        record = self.write("crash.jsonl", "\n".join(lines[:3] + bad + lines[3:]) + "\n" + torn)
+        result = run_report(record.name, cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        notes = result.stderr.splitlines()
+        self.assertEqual(len(notes), 12, result.stderr)
+        reasons = ["not JSON", "not a JSON object", 'no "t_ms"', 'unknown event "nap"']
+        for i in range(10):
+            self.assertEqual(notes[i], f"crash.jsonl:{4 + i}: {reasons[i % 4]}; skipped")
+        self.assertEqual(notes[10], f"crash.jsonl:{len(lines) + len(bad) + 1}: cut off where "
+                                    "trackwatch ended while writing it; left out")
+        self.assertEqual(notes[11], "trackwatch-report: 12 lines skipped")
+        self.assertIn("ended abruptly (no end line)", result.stdout)
+        page = (self.dir / "crash.html").read_text()
+        self.assertIn('data-end="abrupt"', page)
+        self.assertIn("12 lines of the record could not be read", page)
+        [svg] = page_timelines(page)
+        self.assertEqual(drawn_rects(svg, "lost"), [[1, 1000, 2000, 1, 1000]])
+
+    def test_arguments(self):
+        record = self.write("r.jsonl", session_text("2026-12-22T19:00:00.000+01:00"))
+        for args, status in [((), 2), (("-o",), 2), ((record, "-o"), 2), (("--bogus", record), 2),
+                             (("--help",), 0), (("-h",), 0)]:
+            with self.subTest(args=args):
+                result = run_report(*args, cwd=self.dir)
+                self.assertEqual(result.returncode, status)
+                usage = result.stdout if status == 0 else result.stderr
+                self.assertIn("usage: trackwatch-report RECORD... [-o OUT.html]", usage)
+                self.assertFalse((self.dir / "r.html").exists())
+        # After "--" a name that starts with "-" is a record.
+        dashed = self.write("-odd.jsonl", record.read_text())
+        result = run_report("--", dashed.name, cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue((self.dir / "-odd.html").exists())
+
+
+def tinted(colour, state):
+    r, g, b = colour
+    return r - g > 60 if state == "lost" else abs(r - g) < 12 and abs(g - b) < 12 and r < 215
+
+
+def find_chromium():
+    named = os.environ.get("TRACKWATCH_CHROMIUM")
+    if named:
+        return named
+    for name in ("chromium", "chromium-browser"):
+        if shutil.which(name):
+            return shutil.which(name)
+    raise AssertionError("no chromium on the PATH (scripts/setup installs Debian's); "
+                         "or set TRACKWATCH_CHROMIUM")
+
+
+def screenshot(page, png, width, height, work):
+    """Draws the page in a headless Chromium of its own, offline and with a fresh profile."""
+    args = [find_chromium(), "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+            "--hide-scrollbars", "--force-device-scale-factor=1",
+            f"--user-data-dir={work / 'profile'}", f"--window-size={width},{height}",
+            f"--screenshot={png}", page.as_uri()]
+    if os.geteuid() == 0:
+        args.insert(1, "--no-sandbox")  # Chromium refuses to run as root with its sandbox
+    env = dict(os.environ, HOME=str(work))
+    result = subprocess.run(args, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                            text=True, timeout=120)
+    if result.returncode != 0 or not png.exists():
+        raise AssertionError(f"chromium failed ({result.returncode}):\n{result.stderr[-2000:]}")
+
+
+class BrowserRendering(ReportTest):
+    def test_the_lost_colour_where_the_record_says(self):
+        source = Path(os.environ.get("TRACKWATCH_SCREENSHOT_RECORD", FIXTURE))
+        record = self.dir / source.name  # the page names it
+        shutil.copy(source, record)
+        result = run_report(record.name, "-o", "report.html", cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        session = newest_first(read_record(record.read_text()))[0]
+        rows = session.ordered_rows()
+
+        png = self.dir / "report.png"
+        width, height = 1280, max(900, 320 + ROW_PITCH * len(rows))
+        screenshot(self.dir / "report.html", png, width, height, self.dir)
+        if os.environ.get("TRACKWATCH_SCREENSHOT"):
+            shutil.copy(png, os.environ["TRACKWATCH_SCREENSHOT"])
+        png_width, png_height, pixels = read_png(png)
+        self.assertEqual((png_width, png_height), (width, height))
+
+        # The timeline's place on the page: its first bar is the topmost run of colour across
+        # most of the width, and every bar ends at the plot's right edge.
+        def long_run(y):
+            best, start = (0, 0), None
+            for x, colour in enumerate(pixels[y] + [(255, 255, 255)]):
+                if colour != (255, 255, 255) and start is None:
+                    start = x
+                elif colour == (255, 255, 255) and start is not None:
+                    best, start = max(best, (x - start, x)), None
+            return best
+        top = next(y for y in range(png_height) if long_run(y)[0] >= PLOT_WIDTH * 3 // 4)
+        left = long_run(top)[1] - (PLOT_X + PLOT_WIDTH)
+        top -= AXIS_HEIGHT + BAR_OFFSET
+        self.assertTrue(0 <= left < 100 and 0 < top < 400, (left, top))
+
+        scale = PLOT_WIDTH / session.length_ms
+        checked = {"lost": 0, "off": 0, "tracked": 0}
+
+        def bar(row, start_ms, end_ms):
+            """The pixels of the row's bar from one moment to the other, a pixel more each side."""
+            y = top + AXIS_HEIGHT + row * ROW_PITCH + BAR_OFFSET + BAR_HEIGHT // 2
+            first = left + PLOT_X + int(start_ms * scale) - 1
+            last = left + PLOT_X + int(end_ms * scale) + 1
+            return pixels[y][first:last + 1]
+
+        def middle(row, start_ms, end_ms):
+            colours = bar(row, start_ms, end_ms)
+            return colours[len(colours) // 2]
+
+        for number, row in enumerate(rows):
+            for state, colour in (("lost", LOST_COLOUR), ("off", OFF_COLOUR)):
+                for start, end, spans, _ in session.drawn_spans(row, state):
+                    where = f"{row[:3]} {state} {start}-{end}"
+                    if spans > 1:
+                        # Several short ones merged are drawn paler: red, or grey, still.
+                        self.assertTrue(any(tinted(c, state) for c in bar(number, start, end)),
+                                        where)
+                    elif (end - start) * scale >= 4:
+                        self.assertEqual(middle(number, start, end), colour, where)
+                    else:
+                        self.assertIn(colour, bar(number, start, end), where)
+                    checked[state] += 1
+            # Where a device with losses was tracked, its row is anything but the lost colour.
+            if session.spans(row, "lost"):
+                for start, end in session.spans(row, "tracking"):
+                    if (end - start) * scale >= 4:
+                        self.assertNotEqual(middle(number, start, end), LOST_COLOUR,
+                                            f"{row[:3]} tracking {start}-{end}")
+                        checked["tracked"] += 1
+        self.assertGreater(checked["lost"], 0, checked)
+        self.assertGreater(checked["tracked"], 0, checked)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,290 @@
+#include "report/clock_text.h"
+#include "report/record.h"
+#include "report_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace report_fixture;
+
+TEST(RecordTime, ReadsTheRecordsClock)
+{
+    const struct {
+        const char* text;
+        bool valid;
+        const char* clock; // formatClock of the wall time, with milliseconds
+        const char* date;
+        int offsetMinutes;
+    } rows[] = {
+        {"2026-12-22T19:04:05.123+01:00", true, "19:04:05.123", "2026-12-22", 60},
+        {"2026-12-22T19:04:05.123-03:30", true, "19:04:05.123", "2026-12-22", -210},
+        {"2026-12-22T19:04:05.123Z", true, "19:04:05.123", "2026-12-22", 0},
+        {"2026-12-22T19:04:05+0545", true, "19:04:05.000", "2026-12-22", 345},
+        {"2026-12-22T19:04:05.1+01", true, "19:04:05.100", "2026-12-22", 60},
+        {"2026-12-22T19:04:05.123456+01:00", true, "19:04:05.123", "2026-12-22", 60},
+        {"2024-02-29T00:00:00.000+00:00", true, "00:00:00.000", "2024-02-29", 0},
+        {"1969-12-31T23:59:59.999+00:00", true, "23:59:59.999", "1969-12-31", 0},
+        // not a moment of a record
+        {"2026-12-22 19:04:05.123+01:00", false, "", "", 0},
+        {"2026-12-22T19:04:05.123", false, "", "", 0}, // no offset: whose clock?
+        {"2026-13-22T19:04:05.123+01:00", false, "", "", 0},
+        {"2026-12-22T24:04:05.123+01:00", false, "", "", 0},
+        {"2026-12-22T19:04:05.+01:00", false, "", "", 0},
+        {"2026-12-22T19:04:05.123+01:00x", false, "", "", 0},
+        {"", false, "", "", 0},
+    };
+    for (const auto& row : rows) {
+        const auto time = parseRecordTime(row.text);
+        ASSERT_EQ(time.has_value(), row.valid) << row.text;
+        if (!time)
+            continue;
+        EXPECT_EQ(formatClock(time->wallMs, true), row.clock) << row.text;
+        EXPECT_EQ(formatDate(time->wallMs), row.date) << row.text;
+        EXPECT_EQ(time->utcOffsetMinutes, row.offsetMinutes) << row.text;
+    }
+    // The same moment written in two zones.
+    EXPECT_EQ(parseRecordTime("2026-12-22T19:04:05.123+01:00")->utcMs(),
+              parseRecordTime("2026-12-22T18:04:05.123Z")->utcMs());
+}
+
+TEST(RecordTime, Durations)
+{
+    const struct {
+        std::int64_t ms;
+        const char* text;
+    } rows[] = {
+        {0, "0 ms"},
+        {999, "999 ms"},
+        {1000, "1.0 s"},
+        {4899, "4.9 s"},
+        {59949, "59.9 s"},
+        {59950, "1 min 00 s"},
+        {61499, "1 min 01 s"},
+        {3599499, "59 min 59 s"},
+        {3599500, "1 h 00 min"},
+        {28800000, "8 h 00 min"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(formatDuration(row.ms), row.text) << row.ms;
+}
+
+TEST(RecordReading, SessionsDevicesAndChanges)
+{
+    // Two sessions in one file, the second appended after the first's end line.
+    const RecordFile file =
+        readRecordText("two.jsonl", nineSeconds() + startLine("2026-12-22T20:00:00.000+01:00") +
+                                        deviceLine(5, kHand, "tracking"));
+    EXPECT_EQ(file.skippedCount, 0u);
+    EXPECT_TRUE(file.tornLines.empty());
+    ASSERT_EQ(file.sessions.size(), 2u);
+
+    const RecordSession& first = file.sessions[0];
+    EXPECT_EQ(first.startLine, 1u);
+    EXPECT_EQ(first.version, "0.1.0");
+    EXPECT_EQ(first.intervalMs, 200);
+    EXPECT_EQ(formatClock(first.start.wallMs, true), "19:04:05.123");
+    EXPECT_TRUE(first.ended);
+    EXPECT_EQ(first.endHow, "interrupt");
+    EXPECT_EQ(first.lastMs, 9000);
+    ASSERT_EQ(first.devices.size(), 3u);
+    EXPECT_EQ(first.devices[2].index, 4u);
+    EXPECT_EQ(first.devices[2].slot, "RightFoot");
+    EXPECT_EQ(first.devices[2].type, "vive_tracker_right_foot");
+    EXPECT_EQ(first.devices[2].serial, "LHR-RF01");
+    EXPECT_EQ(first.changes.size(), 13u);
+
+    const RecordSession& second = file.sessions[1];
+    EXPECT_EQ(second.startLine, 16u);
+    EXPECT_FALSE(second.ended);
+    EXPECT_EQ(second.lastMs, 5);
+    ASSERT_EQ(second.devices.size(), 1u);
+}
+
+TEST(RecordReading, ADeviceIsItsIndexWithItsTexts)
+{
+    const Device other{3, "LeftFoot", "vive_tracker_left_foot", "LHR-OTHER"};
+    const Device handedOver{1, "RightHand", "knuckles", "LHR-KL01"};
+    const RecordFile file = readRecordText(
+        "r.jsonl", startLine() + deviceLine(0, kLeftFoot, "tracking") +
+                       deviceLine(0, kHand, "tracking") + deviceLine(500, kLeftFoot, "off") +
+                       deviceLine(900, other, "lost") + deviceLine(1000, handedOver, "tracking"));
+    const RecordSession& session = file.sessions.at(0);
+    // Another serial at index 3 is another device; the hand's new role is the same one.
+    ASSERT_EQ(session.devices.size(), 3u);
+    EXPECT_EQ(session.devices[0].serial, "LHR-LF01");
+    EXPECT_EQ(session.devices[2].serial, "LHR-OTHER");
+    EXPECT_EQ(session.devices[1].slot, "LeftHand/RightHand");
+    // The first foot's row ends where the other took the index.
+    ASSERT_EQ(session.changes.size(), 6u);
+    EXPECT_EQ(session.changes[3].device, 0u);
+    EXPECT_EQ(session.changes[3].state, DeviceState::Unseen);
+    EXPECT_EQ(session.changes[3].tMs, 900);
+}
+
+TEST(RecordReading, ALineThatCannotBeReadIsSkippedAndCounted)
+{
+    const struct {
+        const char* line;
+        const char* reason;
+    } rows[] = {
+        {"this is not a record", "not JSON"},
+        {"{\"event\":\"device\",\"t_ms\":150", "not JSON"}, // torn, but not the last line
+        {"[1,2,3]", "not a JSON object"},
+        {"{\"t_ms\":150}", "no \"event\""},
+        {"{\"event\":7}", "\"event\" is 7, not text"},
+        {"{\"event\":\"pause\",\"t_ms\":150}", "unknown event \"pause\""},
+        {R"({"event":"device","time":"x","index":3,"slot":"LeftFoot","type":"t","serial":"s","state":"lost"})",
+         "no \"t_ms\""},
+        {R"({"event":"device","t_ms":-1,"time":"x","index":3,"slot":"LeftFoot","type":"t","serial":"s","state":"lost"})",
+         "\"t_ms\" is -1, not a whole number"},
+        {R"({"event":"device","t_ms":150.5,"time":"x","index":3,"slot":"LeftFoot","type":"t","serial":"s","state":"lost"})",
+         "\"t_ms\" is 150.5, not a whole number"},
+        {R"({"event":"device","t_ms":50,"time":"x","index":3,"slot":"LeftFoot","type":"t","serial":"s","state":"lost"})",
+         "\"t_ms\" 50 is before the line above's (100)"},
+        {R"({"event":"device","t_ms":150,"index":3,"slot":"LeftFoot","type":"t","serial":"s","state":"lost"})",
+         "no \"time\""},
+        {R"({"event":"device","t_ms":150,"time":"x","index":0,"slot":"LeftFoot","type":"t","serial":"s","state":"lost"})",
+         "\"index\" is 0, not a whole number 1 to 63"},
+        {R"({"event":"device","t_ms":150,"time":"x","index":64,"slot":"LeftFoot","type":"t","serial":"s","state":"lost"})",
+         "\"index\" is 64, not a whole number 1 to 63"},
+        {R"({"event":"device","t_ms":150,"time":"x","index":"3","slot":"LeftFoot","type":"t","serial":"s","state":"lost"})",
+         "\"index\" is \"3\", not a whole number 1 to 63"},
+        {R"({"event":"device","t_ms":150,"time":"x","index":3,"type":"t","serial":"s","state":"lost"})",
+         "no \"slot\""},
+        {R"({"event":"device","t_ms":150,"time":"x","index":3,"slot":"LeftFoot","serial":"s","state":"lost"})",
+         "no \"type\""},
+        {R"({"event":"device","t_ms":150,"time":"x","index":3,"slot":"LeftFoot","type":"t","serial":null,"state":"lost"})",
+         "\"serial\" is null, not text"},
+        {R"({"event":"device","t_ms":150,"time":"x","index":3,"slot":"LeftFoot","type":"t","serial":"s"})",
+         "no \"state\""},
+        {R"({"event":"device","t_ms":150,"time":"x","index":3,"slot":"LeftFoot","type":"t","serial":"s","state":"idle"})",
+         "\"state\" is \"idle\", not \"tracking\", \"lost\" or \"off\""},
+        {R"({"event":"end","t_ms":150,"time":"x"})", "no \"how\""},
+    };
+    for (const auto& row : rows) {
+        // A good line before and after: the bad one takes nothing else with it.
+        const RecordFile file = readRecordText(
+            "r.jsonl", startLine() + deviceLine(100, kLeftFoot, "tracking") + row.line + "\n" +
+                           deviceLine(200, kLeftFoot, "lost") + endLine(300));
+        ASSERT_EQ(file.skippedCount, 1u) << row.line;
+        ASSERT_EQ(file.skipped.size(), 1u) << row.line;
+        EXPECT_EQ(file.skipped[0].line, 3u) << row.line;
+        EXPECT_EQ(file.skipped[0].reason.rfind(row.reason, 0), 0u)
+            << row.line << "\n  gave: " << file.skipped[0].reason;
+        EXPECT_TRUE(file.tornLines.empty()) << row.line;
+        ASSERT_EQ(file.sessions.size(), 1u) << row.line;
+        EXPECT_EQ(file.sessions[0].changes.size(), 2u) << row.line;
+        EXPECT_TRUE(file.sessions[0].ended) << row.line;
+    }
+}
+
+TEST(RecordReading, LinesOutsideASession)
+{
+    const std::string badStart =
+        R"({"event":"start","version":"0.1.0","time":"yesterday","interval_ms":200})"
+        "\n";
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t sessions;
+        std::vector<std::string> reasons;
+    } rows[] = {
+        {"before the first start line",
+         deviceLine(0, kHand, "tracking") + startLine() + deviceLine(0, kHand, "tracking"),
+         1,
+         {"before the first start line"}},
+        {"after an end line",
+         startLine() + endLine(10) + deviceLine(20, kHand, "lost") + endLine(30),
+         1,
+         {"after the session's end line", "after the session's end line"}},
+        {"a start line that cannot be read takes its session's lines with it",
+         nineSeconds() + badStart + deviceLine(0, kHand, "lost") + endLine(40),
+         1,
+         {"\"time\" is \"yesterday\", not a local time",
+          "in a session whose start line was skipped",
+          "in a session whose start line was skipped"}},
+        {"a session's lines need no end line before the next start",
+         startLine() + deviceLine(500, kHand, "lost") + startLine() + deviceLine(10, kHand, "lost"),
+         2,
+         {}},
+    };
+    for (const auto& row : rows) {
+        const RecordFile file = readRecordText("r.jsonl", row.text);
+        EXPECT_EQ(file.sessions.size(), row.sessions) << row.name;
+        ASSERT_EQ(file.skipped.size(), row.reasons.size()) << row.name;
+        for (std::size_t i = 0; i < row.reasons.size(); ++i)
+            EXPECT_EQ(file.skipped[i].reason.rfind(row.reasons[i], 0), 0u)
+                << row.name << ": " << file.skipped[i].reason;
+    }
+}
+
+TEST(RecordReading, TornLines)
+{
+    const std::string torn = R"({"event":"device","t_ms":9100,"time":"2026-12-22T19:04)";
+    const std::string withoutEnd =
+        nineSeconds().substr(0, nineSeconds().rfind("{\"event\":\"end\""));
+
+    // At the end of the file, with or without its line feed.
+    for (const std::string& ending : {std::string(""), std::string("\n")}) {
+        const RecordFile file = readRecordText("r.jsonl", withoutEnd + torn + ending);
+        EXPECT_EQ(file.skippedCount, 0u);
+        EXPECT_TRUE(file.skipped.empty());
+        EXPECT_EQ(file.tornLines, std::vector<std::size_t>{15});
+        ASSERT_EQ(file.sessions.size(), 1u);
+        EXPECT_FALSE(file.sessions[0].ended);
+        EXPECT_EQ(file.sessions[0].lastMs, 8001);
+    }
+
+    // Just before the next session's start line: the program crashed, then was started again
+    // with the same file.
+    const RecordFile appended =
+        readRecordText("r.jsonl", withoutEnd + torn + "\n" + startLine() + endLine(5));
+    EXPECT_EQ(appended.tornLines, std::vector<std::size_t>{15});
+    EXPECT_EQ(appended.skippedCount, 0u);
+    EXPECT_EQ(appended.sessions.size(), 2u);
+
+    // A whole line is not torn, whatever it lacks: a missing field is skipped and counted.
+    const RecordFile lastLineIncomplete =
+        readRecordText("r.jsonl", withoutEnd + R"({"event":"end","t_ms":9100})");
+    EXPECT_TRUE(lastLineIncomplete.tornLines.empty());
+    EXPECT_EQ(lastLineIncomplete.skippedCount, 1u);
+}
+
+TEST(RecordReading, ManyBadLinesAreCountedButOnlyTheFirstKept)
+{
+    std::string text = startLine();
+    for (int i = 0; i < 25; ++i)
+        text += "garbage " + std::to_string(i) + "\n";
+    text += endLine(100);
+    const RecordFile file = readRecordText("r.jsonl", text);
+    EXPECT_EQ(file.skippedCount, 25u);
+    ASSERT_EQ(file.skipped.size(), kListedSkippedLines);
+    EXPECT_EQ(file.skipped.front().line, 2u);
+    EXPECT_EQ(file.skipped.back().line, 11u);
+}
+
+TEST(RecordReading, WhatEditorsAndWindowsLeaveIsNoProblem)
+{
+    // A byte order mark, CR LF line ends, blank lines.
+    std::string text = "\xEF\xBB\xBF";
+    for (const std::string& line : {startLine(), std::string("\n"), deviceLine(0, kHand, "lost"),
+                                    std::string("   \n"), endLine(50)}) {
+        std::string crlf = line;
+        crlf.insert(crlf.size() - 1, "\r");
+        text += crlf;
+    }
+    const RecordFile file = readRecordText("r.jsonl", text);
+    EXPECT_EQ(file.skippedCount, 0u);
+    EXPECT_EQ(file.contentLines, 3u);
+    ASSERT_EQ(file.sessions.size(), 1u);
+    EXPECT_TRUE(file.sessions[0].ended);
+    EXPECT_EQ(file.sessions[0].changes.size(), 1u);
+
+    EXPECT_EQ(readRecordText("e.jsonl", "").contentLines, 0u);
+    EXPECT_EQ(readRecordText("e.jsonl", "\n \r\n\t\n").contentLines, 0u);
+}
+
+} // namespace
