@@ -250,6 +250,27 @@ class Session:
         self.close()
 
 
+def run_under_oscdump(session, *args, seconds=0.7):
+    """Runs the program for `seconds` with liblo's oscdump on port 9000 in place of the
+    session's receiver, interrupts it, and returns what oscdump printed."""
+    session.receiver.close()
+    dump = subprocess.Popen(["oscdump", "-L", "9000"], stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, env=session.env)
+    try:
+        time.sleep(0.3)
+        session.start(*args)
+        time.sleep(seconds)
+        session.interrupt()
+        session.finish()
+        time.sleep(0.2)
+        dump.send_signal(signal.SIGTERM)
+        return dump.communicate(timeout=5)[0].decode()
+    finally:
+        dump.kill()
+        dump.wait()
+        dump.stdout.close()
+
+
 _checks = unittest.TestCase()
 
 

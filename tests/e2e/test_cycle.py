@@ -2,12 +2,11 @@
 
 import os
 import re
-import signal
 import subprocess
 import time
 import unittest
 
-from harness import E2ETest, expected_cycle_calls
+from harness import E2ETest, expected_cycle_calls, run_under_oscdump
 
 # Frame by frame: the waist is lost in frames 2-3, the left foot from 3 on, each hand for one
 # frame; the chest is switched off in frame 4 and comes back lost in 5.
@@ -145,18 +144,7 @@ device 4 class=3 type=_waist type.pad=1024 type.mode=unterminated serial=D valid
     def test_oscdump_decodes_the_datagrams(self):
         session = self.session("device 1 class=3 type=vive_tracker_left_foot valid=0\n"
                                "device 2 class=2 role=1 type=knuckles valid=0\n")
-        session.receiver.close()  # oscdump takes the port instead
-        dump = subprocess.Popen(["oscdump", "-L", "9000"], stdout=subprocess.PIPE,
-                                stderr=subprocess.STDOUT, env=session.env)
-        self.addCleanup(dump.kill)
-        time.sleep(0.3)
-        session.start()
-        time.sleep(0.7)
-        session.interrupt()
-        session.finish()
-        time.sleep(0.2)
-        dump.send_signal(signal.SIGTERM)
-        output = dump.communicate(timeout=5)[0].decode()
+        output = run_under_oscdump(session)
         messages = re.findall(r"/avatar/parameters/OSClstrk i (-?\d+)", output)
         self.assertGreaterEqual(len(messages), 3, output)
         self.assertEqual(set(messages[:-1]), {"5"}, output)

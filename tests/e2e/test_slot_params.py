@@ -7,7 +7,7 @@ import subprocess
 import time
 import unittest
 
-from harness import E2ETest, OSC_ADDRESS, assert_clean_shutdown, decode_mask
+from harness import E2ETest, OSC_ADDRESS, assert_clean_shutdown, decode_mask, run_under_oscdump
 
 SLOTS = ["LeftHand", "RightHand", "LeftFoot", "RightFoot", "LeftShoulder", "RightShoulder",
          "LeftElbow", "RightElbow", "LeftKnee", "RightKnee", "Waist", "Chest"]
@@ -121,18 +121,7 @@ class SlotParams(E2ETest):
 
     def test_oscdump_reads_them(self):
         session = self.session("device 3 class=3 type=vive_tracker_left_foot valid=0\n")
-        session.receiver.close()  # oscdump takes the port instead
-        dump = subprocess.Popen(["oscdump", "-L", "9000"], stdout=subprocess.PIPE,
-                                stderr=subprocess.STDOUT, env=session.env)
-        self.addCleanup(dump.kill)
-        time.sleep(0.3)
-        session.start("--slot-params")
-        time.sleep(0.7)
-        session.interrupt()
-        session.finish()
-        time.sleep(0.2)
-        dump.send_signal(signal.SIGTERM)
-        output = dump.communicate(timeout=5)[0].decode()
+        output = run_under_oscdump(session, "--slot-params")
         foot = re.findall(r"/avatar/parameters/OSClstrk/LeftFoot (\w)", output)
         chest = re.findall(r"/avatar/parameters/OSClstrk/Chest (\w)", output)
         self.assertGreaterEqual(len(foot), 3, output)
