@@ -2,6 +2,7 @@
 end line for every way of ending; appending, folders, unwritable paths and failing writes."""
 
 import json
+import os
 import re
 import resource
 import signal
@@ -188,6 +189,28 @@ class Record(E2ETest):
         self.assertEqual(len(run.masks), int(frames.read_text()) + 1)
         self.assertLessEqual(record.stat().st_size, 700)
         self.assertEqual(json.loads(record.read_text().splitlines()[0])["event"], "start")
+
+    @unittest.skipUnless(os.geteuid() == 0, "mounts a small filesystem")
+    def test_a_full_filesystem_stops_recording_and_nothing_else(self):
+        # Thirty trackers flip every cycle, so the record fills a 16 kB filesystem of its own
+        # (in a private mount namespace) within a few cycles; then its writes fail with ENOSPC.
+        flipping = "".join(f"device {i} class=3 type=vive_tracker_waist serial=W{i} valid=10*\n"
+                           for i in range(1, 31))
+        session = self.session(flipping)
+        small = session.dir / "small"
+        small.mkdir()
+        mount = ["unshare", "-m", "sh", "-c",
+                 'mount -t tmpfs -o size=16k tmpfs "$0" && exec "$@"', small]
+        session.start("--record", small / "r.jsonl", wrapper=mount)
+        session.receiver.wait_for(12)
+        session.interrupt()
+        run = session.finish()
+        self.assertCleanShutdown(run)
+        warnings = run.stderr.splitlines()
+        self.assertEqual(len(warnings), 1, run.stderr)
+        self.assertIn("recording stopped", warnings[0])
+        self.assertIn("No space left on device", warnings[0])
+        self.assertEqual(len(run.masks), max(c.frame for c in run.trace) + 1)
 
     def test_without_the_option_no_file(self):
         session = self.session(SCENARIO)
