@@ -126,6 +126,8 @@ class Record(WineTest, test_record.Record):
         "sends SIGTERM and SIGHUP; the console's ends are in WindowsInterrupt")(lambda self: None)
     test_a_failing_write_stops_recording_and_nothing_else = not_on_windows(
         "limits the file size with a POSIX rlimit")(lambda self: None)
+    test_a_full_filesystem_stops_recording_and_nothing_else = not_on_windows(
+        "mounts a Linux filesystem in a mount namespace")(lambda self: None)
     test_a_path_that_cannot_be_opened = not_on_windows(
         "the C runtime words the reason its own way")(lambda self: None)
 
