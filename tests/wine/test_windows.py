@@ -107,13 +107,18 @@ class WindowsInterrupt(WineTest):
 
     def test_console_signals_program(self):
         # Ctrl+Break cannot be sent to a program under wine from outside, so this program
-        # installs the handlers, raises SIGBREAK from another thread during the longest sleep,
-        # and checks it is recorded as 21, wakes the sleep and leaves later signals harmless.
+        # installs the triggers, raises SIGBREAK from another thread during the longest sleep and
+        # checks it wakes the sleep; then a second signal, with no orderly end under way, must
+        # end it at once with the first one's notice and the zero datagram.
+        session = self.session()
         result = subprocess.run(["wine", str(SIGNALS_TEST)], env=wine_harness.PREFIX.env,
                                 stdin=subprocess.DEVNULL, capture_output=True, text=True,
                                 timeout=60)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        self.assertEqual(result.stdout.splitlines(), ["console signals: ok"])
+        self.assertEqual(result.stdout.splitlines(),
+                         ["console signals: ok", "Interrupt signal (21) received."])
+        session.receiver.drain()
+        self.assertEqual(session.receiver.masks(), [0])
 
 
 class Winsock(WineTest):
