@@ -15,6 +15,14 @@ namespace {
 HANDLE gWake = nullptr;
 HANDLE gEndSent = nullptr;
 
+/// The class of the hidden window that hears of the end of the user's session. Fixed, so that
+/// a tool (or a test) can find the window with FindWindowW.
+constexpr const wchar_t* kSessionEndWindowClass = L"trackwatch-session-end";
+
+/// How long a closing console or session waits for the zero datagram: well inside the five
+/// seconds Windows grants before it ends the process itself.
+constexpr DWORD kEndSentWaitMs = 3000;
+
 void onEndSignal(int signalNumber)
 {
     // The C runtime puts the default action back before each call; ours goes back at once, so a
@@ -25,6 +33,72 @@ void onEndSignal(int signalNumber)
     // it only records the signal, and the main thread ends at its next check, because
     // VR_Shutdown unloads the runtime under any query still running.
     noteEndSignal(signalNumber);
+}
+
+/// Windows ends the process as soon as the console handler or the window procedure returns, so
+/// both hold it until the zero datagram is out, or end at once themselves when the main thread
+/// does not get there in time (a runtime call that never returns).
+void endWithTheSession()
+{
+    noteSessionClosing();
+    // Without the event (out of handles) there is nothing to wait on: the end comes from here.
+    if (gEndSent == nullptr || WaitForSingleObject(gEndSent, kEndSentWaitMs) != WAIT_OBJECT_0)
+        forceEndUnlessUnderWay();
+}
+
+BOOL WINAPI onConsoleControl(DWORD event)
+{
+    switch (event) {
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        endWithTheSession();
+        return TRUE;
+    default:
+        // Ctrl+C and Ctrl+Break go on to the C runtime's handler, which raises the signals.
+        return FALSE;
+    }
+}
+
+LRESULT CALLBACK onSessionEndMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_QUERYENDSESSION:
+        // The end may still be called off by another program: only WM_ENDSESSION acts.
+        return TRUE;
+    case WM_ENDSESSION:
+        if (wParam != FALSE)
+            endWithTheSession();
+        return 0;
+    case WM_CLOSE:
+        // A close request (taskkill without /F sends one) leaves the window in place: without it
+        // the end of the session would go unheard.
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+/// Log-off and shut-down reach a process that has user32.dll loaded (the OpenVR loader brings
+/// it in) only as messages to its top-level windows, so the program keeps one: never shown, and
+/// not message-only, because those windows are not told.
+DWORD WINAPI runSessionEndWindow(void*)
+{
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = onSessionEndMessage;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = kSessionEndWindowClass;
+    if (RegisterClassW(&windowClass) == 0)
+        return 0;
+    const HWND window = CreateWindowExW(0, kSessionEndWindowClass, L"trackwatch", WS_OVERLAPPED,
+                                        0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
+    if (window == nullptr)
+        return 0;
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0)
+        DispatchMessageW(&message);
+    return 0;
 }
 
 } // namespace
@@ -43,6 +117,15 @@ void installEndTriggers()
 
     std::signal(SIGINT, onEndSignal);
     std::signal(SIGBREAK, onEndSignal);
+    // Installed after the C runtime's own handler, so it is asked first.
+    SetConsoleCtrlHandler(onConsoleControl, TRUE);
+
+    // The window lives on a thread of its own, so start-up does not wait for it; the thread
+    // ends with the process. Without it (out of memory or handles) log-off and shut-down end the
+    // program as Windows ends any other, without the zero datagram.
+    const HANDLE thread = CreateThread(nullptr, 0, runSessionEndWindow, nullptr, 0, nullptr);
+    if (thread != nullptr)
+        CloseHandle(thread);
 }
 
 void wakeMainThread()
@@ -70,8 +153,9 @@ void announceEndSent()
 
 void writeInterruptNoticeAtOnce(int signalNumber)
 {
+    // The line end the C runtime's text-mode stdout gives the orderly notice.
     char notice[48];
-    const int length = std::snprintf(notice, sizeof notice, "Interrupt signal (%d) received.\n",
+    const int length = std::snprintf(notice, sizeof notice, "Interrupt signal (%d) received.\r\n",
                                      signalNumber);
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), notice, static_cast<DWORD>(length), &written,
@@ -80,5 +164,9 @@ void writeInterruptNoticeAtOnce(int signalNumber)
 
 void exitAtOnce(int status)
 {
-    _exit(status);
+    // Not ExitProcess (nor _exit, which calls it): that runs every DLL's detach code, the
+    // runtime's and the loader's included, while the main thread may be stuck inside the runtime
+    // holding its locks.
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+    _exit(status); // not reached: the process is gone
 }

@@ -5,6 +5,7 @@ package)."""
 import random
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -19,6 +20,7 @@ from wine_harness import BUILD, SIGNALS_TEST, WineTest, not_on_windows, setUpMod
 import test_autostart
 import report_check
 import test_cycle
+import test_ending
 import test_interrupt
 import test_lifecycle
 import test_log
@@ -27,6 +29,7 @@ import test_slot_params
 import test_startup
 
 BODY = test_interrupt.BODY
+SESSION_END = BUILD / "tests" / "wine" / "send_session_end.exe"
 PACKAGE = BUILD / "package" / "trackwatch-windows-x64"
 INIT_ERROR_SYMBOLS = BUILD / "tests" / "wine" / "init_error_symbols.exe"
 PACKAGE_ZIP = BUILD / "package" / "trackwatch-windows-x64.zip"
@@ -132,6 +135,16 @@ class Record(WineTest, test_record.Record):
         "the C runtime words the reason its own way")(lambda self: None)
 
 
+class ClosedOutput(WineTest, test_ending.ClosedOutput):
+    pass
+
+
+class SecondInterrupt(WineTest, test_ending.SecondInterrupt):
+    # Only Ctrl+C reaches a Windows console program from outside (as SIGINT under wine); a
+    # second Ctrl+Break takes the same path (see the console signals program).
+    SIGNALS = [(signal.SIGINT, signal.SIGINT)]
+
+
 class WindowsInterrupt(WineTest):
     """Ctrl+C and Ctrl+Break as Windows delivers them."""
 
@@ -189,13 +202,93 @@ class WindowsInterrupt(WineTest):
 
     def test_console_signals_program(self):
         # Ctrl+Break cannot be sent to a program under wine from outside, so this program
-        # installs the handlers, raises SIGBREAK from another thread during the longest sleep,
-        # and checks it is recorded as 21, wakes the sleep and leaves later signals harmless.
+        # installs the triggers, raises SIGBREAK from another thread during the longest sleep and
+        # checks it wakes the sleep; then a second signal, with no orderly end under way, must
+        # end it at once with the first one's notice and the zero datagram.
+        session = self.session()
         result = subprocess.run(["wine", str(SIGNALS_TEST)], env=wine_harness.PREFIX.env,
                                 stdin=subprocess.DEVNULL, capture_output=True, text=True,
                                 timeout=60)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        self.assertEqual(result.stdout.splitlines(), ["console signals: ok"])
+        self.assertEqual(result.stdout.splitlines(),
+                         ["console signals: ok", "Interrupt signal (21) received."])
+        session.receiver.drain()
+        self.assertEqual(session.receiver.masks(), [0])
+
+
+class WindowsSessionEnd(WineTest):
+    """Closing the console window, logging off and shutting down, delivered to trackwatch.exe as
+    Windows delivers them (send_session_end.exe): no notice, since no one is left to read it,
+    and the zero datagram out before the handler returns, after which Windows ends the
+    process."""
+
+    ENDS = [
+        # the console's close event, run in the program as the console runs it
+        (["close"], ["handler returned"]),
+        # log-off and shut-down: the two messages to the hidden top-level window
+        (["log-off"], ["window: hidden, top-level", "query answered TRUE",
+                     "end-session returned"]),
+    ]
+
+    def send_session_end(self, *args):
+        result = subprocess.run(["wine", str(SESSION_END), *args], env=wine_harness.PREFIX.env,
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                timeout=60)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        return result.stdout.splitlines()
+
+    def assertQuietEnd(self, run, orderly=True):
+        self.assertFalse([l for l in run.lines if l.startswith("Interrupt")], run.stdout)
+        self.assertEqual(run.masks[-1], 0, run.masks)
+        self.assertEqual(run.masks.count(0), 1, run.masks)
+        if orderly:
+            calls = [c for c in run.trace if c.is_call]
+            self.assertEqual([c.name for c in calls].count("Cleanup"), 1)
+            self.assertEqual(calls[-1].name, "Cleanup")
+
+    def test_each_end_is_orderly_before_the_handler_returns(self):
+        # Left alone the program ends itself with status 0; ended by Windows the moment the
+        # handler returns, it must already have sent the zero.
+        for args, lines in self.ENDS:
+            for then in ([], ["terminate"]):
+                with self.subTest(end=args[0], then=then):
+                    with self.session(BODY) as session:
+                        session.start()
+                        session.receiver.wait_for(2, timeout=20)
+                        self.assertEqual(self.send_session_end(*args, *then),
+                                         lines + (["terminated"] if then else []))
+                        run = session.finish(timeout=20)
+                    if not then:
+                        self.assertEqual(run.returncode, 0, run.stderr)
+                    self.assertQuietEnd(run)
+
+    def test_during_a_stalled_runtime_call(self):
+        # The main thread never gets to the end: after its wait the handler ends the process
+        # itself, well inside Windows' five seconds and long before the call returns.
+        for args, _ in self.ENDS:
+            with self.subTest(end=args[0]):
+                with self.session(test_ending.STALLED) as session:
+                    session.start()
+                    session.wait_for_trace("stall", timeout=20)
+                    stalled = time.monotonic()
+                    self.send_session_end(*args, "terminate")
+                    run = session.finish(timeout=20)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertQuietEnd(run, orderly=False)
+                self.assertLess(run.times[-1] - stalled, 6.0)
+                self.assertEqual(run.trace[-1].name, "stall", run.trace[-3:])
+
+    def test_a_called_off_log_off_changes_nothing(self):
+        # Another program refused the end: WM_ENDSESSION comes with FALSE and the run goes on.
+        with self.session(BODY) as session:
+            session.start()
+            session.receiver.wait_for(2, timeout=20)
+            self.send_session_end("log-off", "called-off")
+            sent = session.receiver.count()
+            session.receiver.wait_for(sent + 3, timeout=20)
+            session.interrupt()
+            run = session.finish(timeout=20)
+        self.assertCleanShutdown(run)
 
 
 class InitErrorSymbols(WineTest):
@@ -244,7 +337,7 @@ class Package(WineTest):
                       (PACKAGE / "LICENSE-OpenVR.txt").read_text())
         # Only Windows' own DLLs and the OpenVR loader: no libstdc++, libgcc or winpthread.
         for exe, dlls in [("trackwatch.exe", ["kernel32.dll", "msvcrt.dll", "openvr_api.dll",
-                                              "ws2_32.dll"]),
+                                              "user32.dll", "ws2_32.dll"]),
                           ("trackwatch-autostart.exe", ["kernel32.dll", "msvcrt.dll",
                                                         "openvr_api.dll"])]:
             dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", str(PACKAGE / exe)],

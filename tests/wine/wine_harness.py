@@ -29,6 +29,7 @@ BUILD = Path(os.environ.get("TRACKWATCH_WINDOWS_BUILD", REPO / "build-windows"))
 BINARY = Path(os.environ.get("TRACKWATCH_EXE", BUILD / "trackwatch.exe"))
 RUNTIME = BUILD / "standin-runtime"
 SIGNALS_TEST = BUILD / "tests" / "wine" / "console_signals_test.exe"
+HOLD_DESKTOP = BUILD / "tests" / "wine" / "hold_desktop.exe"
 
 
 class WinePrefix:
@@ -47,6 +48,27 @@ class WinePrefix:
         subprocess.run(["wine", "wineboot", "--init"], env=self.env, check=True,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=180)
+        # Without a display wine makes no window at all; its null driver makes them all, never
+        # shown, so the program's hidden window exists as on Windows. The desktop that
+        # wineboot started without a driver serves no window, so the server starts afresh.
+        subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\Drivers", "/v", "Graphics",
+                        "/d", "null", "/f"], env=self.env, check=True, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        subprocess.run(["wineserver", "-k"], env=self.env, timeout=60)
+        subprocess.run(["wineserver", "-w"], env=self.env, timeout=60)
+        subprocess.run(["wineserver", "-p60"], env=self.env, check=True, timeout=30)
+        subprocess.run(["wine", "wineboot"], env=self.env, check=True,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=180)
+        # One desktop process for the whole run, started for a program that holds nothing of a
+        # test's: otherwise wine starts it for a test's program and keeps that program's
+        # standard error open in it (see hold_desktop.cpp).
+        self.desktop = subprocess.Popen(["wine", str(HOLD_DESKTOP)], env=self.env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL)
+        ready = self.desktop.stdout.readline()
+        if ready.strip() != b"ready":
+            raise RuntimeError(f"hold_desktop: {ready!r}")
         users = [p for p in (self.dir / "drive_c" / "users").iterdir()
                  if p.name != "Public" and p.is_dir()]
         if len(users) != 1:
@@ -61,6 +83,10 @@ class WinePrefix:
         return converted
 
     def close(self):
+        if hasattr(self, "desktop"):
+            self.desktop.kill()
+            self.desktop.wait()
+            self.desktop.stdout.close()
         if hasattr(self, "env"):
             subprocess.run(["wineserver", "-k"], env=self.env, timeout=60)
         if hasattr(self, "dir"):

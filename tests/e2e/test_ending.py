@@ -1,0 +1,83 @@
+"""Ends other than one interrupt during a cycle: a reader that goes away, a closed terminal, and a
+second interrupt while the first one's end is held up by a runtime call that does not return."""
+
+import signal
+import time
+import unittest
+
+import harness
+from harness import E2ETest
+from test_interrupt import BODY
+
+# Device 3's serial number read stalls for 10 s in frame 2, like a runtime call that hangs.
+STALLED = BODY + ("device 3 class=3 type=vive_tracker_waist serial=W valid=110* "
+                  "serial.stall=10000 serial.stall_frame=2\n")
+
+
+class ClosedOutput(E2ETest):
+    def test_polling_goes_on_after_the_reader_closes_the_pipe(self):
+        # Device 1 changes state every frame, so every cycle after the close writes a line into
+        # a pipe no one reads (`trackwatch | head -n 1`).
+        session = self.session(BODY)
+        process = session.start()
+        first = process.stdout.readline()
+        self.assertIn(b"#1 [knuckles|L] Tracking", first)
+        process.stdout.close()
+        closed_at = session.receiver.count()
+        frame_at_close = max((c.frame for c in session.read_trace()), default=0)
+
+        session.receiver.wait_for(closed_at + 5, timeout=20)
+        self.assertIsNone(process.poll(), "ended by the closed pipe")
+        session.interrupt()
+        run = session.finish()
+
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertGreater(max(c.frame for c in run.trace), frame_at_close + 4)
+        self.assertEqual(run.masks[-1], 0, run.masks)
+        self.assertNotIn(0, run.masks[:-1])
+        calls = [c for c in run.trace if c.is_call]
+        self.assertEqual([c.name for c in calls].count("Cleanup"), 1)
+        self.assertEqual(calls[-1].name, "Cleanup")
+
+
+class HangUp(E2ETest):
+    def test_a_closed_terminal_ends_as_an_interrupt_does(self):
+        run = self.session(BODY).run(cycles=2, signum=signal.SIGHUP)
+        self.assertCleanShutdown(run, signum=1)
+
+
+class SecondInterrupt(E2ETest):
+    """A second signal while the main thread is stuck in the runtime ends the process at once;
+    the first one's orderly end would only come once the call returns."""
+
+    # (first, second): the notice names the first.
+    SIGNALS = [(signal.SIGINT, signal.SIGINT),
+               (signal.SIGHUP, signal.SIGINT),
+               (signal.SIGINT, signal.SIGTERM)]
+    # From the second signal to the zero datagram; about 100 ms, with room for a loaded machine.
+    PROMPT = 0.5
+
+    def test_during_a_stalled_runtime_call(self):
+        for first, second in self.SIGNALS:
+            with self.subTest(first=first.name, second=second.name):
+                with self.session(STALLED) as session:
+                    session.start()
+                    session.wait_for_trace("stall", timeout=20)
+                    session.interrupt(first)
+                    time.sleep(0.5)
+                    self.assertIsNone(session.process.poll())
+                    self.assertEqual(session.receiver.masks(), [(1 << 1) | (1 << 2)])
+                    sent = time.monotonic()
+                    session.interrupt(second)
+                    run = session.finish(timeout=5)
+
+                harness.assert_clean_shutdown(run, int(first), traced=False, checks=self)
+                self.assertEqual(run.masks.count(0), 1, run.masks)
+                self.assertLess(run.times[-1] - sent, self.PROMPT)
+                # The end came from the handler, with the main thread still inside the call:
+                # nothing reached the runtime after the stall began, not even Cleanup().
+                self.assertEqual(run.trace[-1].name, "stall", run.trace[-3:])
+
+
+if __name__ == "__main__":
+    unittest.main()
