@@ -24,6 +24,7 @@ std::atomic<int> gPhase{Running};
 static_assert(std::atomic<int>::is_always_lock_free, "read and written from a signal handler");
 
 bool gSlotParams = false;
+std::atomic<bool> gEndDatagramsSent{false};
 
 EndCause causeOf(int trigger)
 {
@@ -53,6 +54,7 @@ EndCause causeOf(int trigger)
     sendLostMask(0);
     if (gSlotParams)
         sendSlotParams(0);
+    gEndDatagramsSent.store(true);
     recordSessionEnd(causeOf(trigger));
     announceEndSent();
     std::exit(0);
@@ -118,6 +120,11 @@ void forceEndUnlessUnderWay()
 {
     if (beginPhase(ForcedEnd))
         endAtOnce(gTrigger.load());
+    // The orderly end is under way but held up before its datagrams (VR_Shutdown that does not
+    // return): the caller's process is about to be ended by the system, so they go out now. A
+    // second zero from the orderly end, should it get there, changes nothing.
+    if (gPhase.load() == OrderlyEnd && !gEndDatagramsSent.load())
+        sendEndDatagramsAtOnce(gSlotParams);
 }
 
 bool endRequested()

@@ -31,7 +31,9 @@ void noteEndSignal(int signalNumber);
 void noteSessionClosing();
 
 /// Ends the process at once from the calling thread unless an end is already under way (for a
-/// thread that waited in vain for the main thread to end). Returns only when one is.
+/// thread that waited in vain for the main thread to end, and whose process the system ends
+/// when it returns). Returns only when one is; if that end has not sent its datagrams yet,
+/// they go out from here first.
 void forceEndUnlessUnderWay();
 
 /// True once any trigger has arrived.
