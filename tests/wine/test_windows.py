@@ -2,6 +2,7 @@
 against trackwatch.exe, and the behaviour that is Windows' own (Winsock, console signals, the
 package)."""
 
+import json
 import random
 import re
 import shutil
@@ -277,6 +278,34 @@ class WindowsSessionEnd(WineTest):
                 self.assertQuietEnd(run, orderly=False)
                 self.assertLess(run.times[-1] - stalled, 6.0)
                 self.assertEqual(run.trace[-1].name, "stall", run.trace[-3:])
+
+    def test_a_held_up_shutdown_still_sends_the_zero(self):
+        # VR_Shutdown hangs in the runtime's Cleanup(): the orderly end has begun but cannot get
+        # to its datagrams, so the handler sends them before Windows ends the process.
+        for args, _ in self.ENDS:
+            with self.subTest(end=args[0]):
+                with self.session(BODY + "cleanup_stall 10000\n") as session:
+                    session.start()
+                    session.receiver.wait_for(2, timeout=20)
+                    sent = time.monotonic()
+                    self.send_session_end(*args, "terminate")
+                    run = session.finish(timeout=20)
+                self.assertQuietEnd(run, orderly=False)
+                self.assertLess(run.times[-1] - sent, 6.0)
+                self.assertEqual([c.name for c in run.trace if c.is_call][-1], "Cleanup")
+
+    def test_the_record_says_the_console_closed(self):
+        for args, _ in self.ENDS:
+            with self.subTest(end=args[0]):
+                with self.session(BODY) as session:
+                    record = session.dir / "r.jsonl"
+                    session.start("--record", record)
+                    session.receiver.wait_for(2, timeout=20)
+                    self.send_session_end(*args)
+                    run = session.finish(timeout=20)
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    end = json.loads(record.read_text().splitlines()[-1])
+                self.assertEqual((end["event"], end["how"]), ("end", "console-closed"))
 
     def test_a_called_off_log_off_changes_nothing(self):
         # Another program refused the end: WM_ENDSESSION comes with FALSE and the run goes on.

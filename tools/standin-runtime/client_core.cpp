@@ -82,6 +82,12 @@ public:
     void Cleanup() override
     {
         system.arrive("Cleanup", -1, "%s", "");
+        if (system.scenario.cleanupStallMs > 0) {
+            system.trace.record(system.frame, system.cleanedUp, "stall %u",
+                                system.scenario.cleanupStallMs);
+            system.trace.flush();
+            std::this_thread::sleep_for(std::chrono::milliseconds(system.scenario.cleanupStallMs));
+        }
         system.cleanedUp = true;
         system.trace.flush();
         system.snapshots.flush();

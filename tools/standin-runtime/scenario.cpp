@@ -164,6 +164,8 @@ Scenario parseScenario(const std::string& text, std::string& error)
             scenario.initError = static_cast<vr::EVRInitError>(number);
         } else if (verb == "init_stall" && words.size() == 2 && parseNumber(words[1], number)) {
             scenario.initStallMs = static_cast<std::uint32_t>(number);
+        } else if (verb == "cleanup_stall" && words.size() == 2 && parseNumber(words[1], number)) {
+            scenario.cleanupStallMs = static_cast<std::uint32_t>(number);
         } else if (verb == "offer") {
             scenario.offeredInterfaces.clear();
             for (std::size_t i = 1; i < words.size(); ++i)

@@ -68,6 +68,7 @@ struct ApplicationFailure {
 struct Scenario {
     vr::EVRInitError initError = vr::VRInitError_None;
     std::uint32_t initStallMs = 0; ///< Init() takes this long, as a runtime starting up might
+    std::uint32_t cleanupStallMs = 0; ///< Cleanup() takes this long, as a hung runtime might
     std::vector<std::string> offeredInterfaces{vr::IVRSystem_Version, vr::IVRApplications_Version};
     bool nullInterface = false;
     std::vector<ApplicationFailure> applicationFailures;
