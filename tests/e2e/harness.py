@@ -194,7 +194,11 @@ class Session:
             stdout, stderr = self.process.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
             self.process.kill()
-            stdout, stderr = self.process.communicate()
+            # Bounded too: a child that inherited the pipes could hold them open for ever.
+            try:
+                stdout, stderr = self.process.communicate(timeout=10)
+            except subprocess.TimeoutExpired:
+                stdout, stderr = b"", b""
             raise AssertionError(f"trackwatch did not end within {timeout} s; stdout: {stdout!r}")
         self.receiver.drain()
         datagrams = self.receiver.raw()
