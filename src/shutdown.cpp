@@ -38,8 +38,7 @@ EndCause causeOf(int trigger)
     }
 }
 
-/// The only thread that gets here is the one that moved the phase on; any other waits for the
-/// process to end under it.
+/// For a thread that finds another end under way: that end finishes the process under it.
 [[noreturn]] void waitForTheEnd()
 {
     for (;;)
