@@ -19,15 +19,23 @@ device 7 class=3232* type=vive_tracker_left_elbow serial.mode=fail valid=0
 
 
 class Memcheck(E2ETest):
+    mixed_datagrams = True
+
     def test_no_errors_and_nothing_definitely_lost(self):
-        session = self.session(CHANGING)
+        # With every option word too (the quit never comes: the runtime's events are polled).
+        for options in ([], ["--slot-params", "--record", "session.jsonl", "--exit-with-runtime"]):
+            with self.subTest(options=options), self.session(CHANGING) as session:
+                self.check_session(session, options)
+
+    def check_session(self, session, options):
         log = session.dir / "memcheck.txt"
-        session.start(wrapper=["valgrind", "--tool=memcheck", "--leak-check=full",
-                               "--show-leak-kinds=definite", "--errors-for-leak-kinds=definite",
-                               "--track-origins=yes", "--error-exitcode=99",
-                               f"--log-file={log}"])
+        session.start(*options, wrapper=["valgrind", "--tool=memcheck", "--leak-check=full",
+                                         "--show-leak-kinds=definite",
+                                         "--errors-for-leak-kinds=definite",
+                                         "--track-origins=yes", "--error-exitcode=99",
+                                         f"--log-file={log}"])
         # Valgrind slows start-up down a lot; six cycles see every device change at least once.
-        session.receiver.wait_for(6, timeout=60)
+        session.receiver.wait_for(6 * (13 if "--slot-params" in options else 1), timeout=60)
         session.interrupt()
         run = session.finish(timeout=60)
         report = log.read_text()
