@@ -16,6 +16,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
@@ -76,8 +77,17 @@ class WinePrefix:
         self.registry = users[0] / "AppData" / "Local" / "openvr" / "openvrpaths.vrpath"
 
     def windows_paths(self, *paths):
-        out = subprocess.run(["winepath", "-w", *map(str, paths)], env=self.env, check=True,
-                             capture_output=True, text=True, timeout=60).stdout
+        # winepath only converts names, but it is a wine program: one that fails to start (seen
+        # once, with status 1, early in a run) is tried again rather than failing the test.
+        for attempt in range(3):
+            result = subprocess.run(["winepath", "-w", *map(str, paths)], env=self.env,
+                                    capture_output=True, text=True, timeout=60)
+            if result.returncode == 0:
+                break
+            time.sleep(0.5)
+        else:
+            raise RuntimeError(f"winepath failed ({result.returncode}): {result.stderr}")
+        out = result.stdout
         converted = out.splitlines()
         assert len(converted) == len(paths), out
         return converted
