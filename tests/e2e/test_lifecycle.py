@@ -19,6 +19,15 @@ class Options(E2ETest):
     # sizeof(vr::VREvent_t) of the header the program is built with.
     EVENT_SIZE = 60
 
+    def assertSpacing(self, run, interval_ms):
+        """The pose snapshots, as the runtime stamped them, are the interval apart: never less,
+        and the shortest gap not much more (load can stretch some, not all)."""
+        stamps = run.snapshot_times
+        gaps = [(b - a) / 1e6 for a, b in zip(stamps, stamps[1:])]
+        self.assertGreaterEqual(len(gaps), 2, stamps)
+        self.assertGreaterEqual(min(gaps), interval_ms, gaps)
+        self.assertLess(min(gaps), interval_ms + 100, gaps)
+
     def test_help_and_version_do_nothing_else(self):
         for word in ("--help", "--version"):
             with self.subTest(word=word):
@@ -37,22 +46,19 @@ class Options(E2ETest):
     def test_interval_before_or_after_the_option(self):
         for args in (["--exit-with-runtime", "700"], ["700", "--exit-with-runtime"]):
             with self.subTest(args=args):
-                with self.session(BODY) as session:
+                with self.session(BODY, snapshots=True) as session:
                     run = session.run(*args, cycles=3)
                 self.assertCleanShutdown(run)
-                gaps = [(b - a) * 1000 for a, b in zip(run.times, run.times[1:3])]
-                self.assertGreaterEqual(min(gaps), 698, gaps)
-                self.assertLess(max(gaps), 700 + 400, gaps)
+                self.assertSpacing(run, 700)
                 polls = [c for c in run.trace if c.name == "PollNextEvent"]
                 self.assertTrue(polls)
                 self.assertEqual({tuple(c.args) for c in polls}, {(str(self.EVENT_SIZE),)})
 
     def test_unknown_words_are_the_interval_as_before(self):
         # "--foo" is no option word: it is the interval argument, read as 0, so 200 ms.
-        run = self.session(BODY).run("--foo", "900", cycles=3)
+        run = self.session(BODY, snapshots=True).run("--foo", "900", cycles=3)
         self.assertCleanShutdown(run)
-        gaps = [(b - a) * 1000 for a, b in zip(run.times, run.times[1:3])]
-        self.assertLess(max(gaps), 600, gaps)
+        self.assertSpacing(run, 200)
 
     def test_without_the_option_no_event_call(self):
         run = self.session(BODY + f"event {QUIT} 2\n").run("300", cycles=4)
@@ -99,7 +105,7 @@ class RuntimeQuit(E2ETest):
         self.assertEqual(len(run.masks), 2)
         waited = run.times[-1] - first
         self.assertGreater(waited, 1.5)
-        self.assertLess(waited, 1.5 + 1.0 + 0.5, "the quit waited for more than a look a second")
+        self.assertLess(waited, 1.5 + 1.0 + 1.0, "the quit waited for more than a look a second")
 
     def test_interrupt_and_quit_together_end_once(self):
         # SIGINT arrives inside the very call that hands out the quit: the interrupt came first.

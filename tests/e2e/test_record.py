@@ -132,9 +132,10 @@ class Record(E2ETest):
         session = self.session(SCENARIO)
         folder = session.dir / "sessions"
         folder.mkdir()
-        # The names of this second and the next few are taken already.
+        # The names of this second and the next ones are taken already (a slow start, under
+        # wine say, must still find its second taken).
         taken = set()
-        for ahead in range(4):
+        for ahead in range(20):
             name = time.strftime("trackwatch-%Y%m%d-%H%M%S.jsonl", time.localtime(time.time() + ahead))
             (folder / name).write_text("")
             taken.add(name)
