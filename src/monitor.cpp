@@ -143,10 +143,10 @@ int runMonitor(int argc, const char* const* argv)
         const LostMask lost = scanDevices(system);
         stopIfEnding();
         sendLostMask(lost);
-        if (options.slotParams) {
-            stopIfEnding();
+        // The Bools belong to the integer's cycle: an end that arrives between them waits for
+        // them, so a receiver always sees whole cycles, then the end's zero and twelve false.
+        if (options.slotParams)
             sendSlotParams(lost);
-        }
         if (options.exitWithRuntime) {
             drainRuntimeEvents(system);
             sleepWatchingRuntime(system, options.intervalMs);
