@@ -1,5 +1,6 @@
 #include "session_record.h"
 
+#include "local_time.h"
 #include "property_text.h"
 #include "version.h"
 
@@ -58,40 +59,10 @@ std::string gRecordPath;
 
 using Json = nlohmann::ordered_json;
 
-std::int64_t wallClockMilliseconds()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
 std::int64_t sinceStartMilliseconds()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now() - gRecord.start).count();
-}
-
-void splitMilliseconds(std::int64_t millisecondsSinceEpoch, std::time_t& seconds, int& milliseconds)
-{
-    // Floor division, so a moment before the epoch still gets its own second and 0-999 ms.
-    std::int64_t whole = millisecondsSinceEpoch / 1000;
-    std::int64_t rest = millisecondsSinceEpoch % 1000;
-    if (rest < 0) {
-        rest += 1000;
-        whole -= 1;
-    }
-    seconds = static_cast<std::time_t>(whole);
-    milliseconds = static_cast<int>(rest);
-}
-
-std::tm localTime(std::time_t seconds)
-{
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &seconds);
-#else
-    localtime_r(&seconds, &local);
-#endif
-    return local;
 }
 
 /// Seconds east of UTC in effect at `seconds`.
@@ -184,28 +155,24 @@ std::FILE* openForAppend(const std::filesystem::path& path)
 
 IsoTimeText formatIsoLocalTime(std::int64_t millisecondsSinceEpoch)
 {
-    std::time_t seconds;
-    int milliseconds;
-    splitMilliseconds(millisecondsSinceEpoch, seconds, milliseconds);
-    const std::tm local = localTime(seconds);
-    const long offset = utcOffsetSeconds(seconds, local);
+    const LocalMoment moment = localMoment(millisecondsSinceEpoch);
+    const long offset = utcOffsetSeconds(moment.seconds, moment.local);
     const long offsetMinutes = (offset < 0 ? -offset : offset) / 60;
 
     IsoTimeText text{};
-    const std::size_t length = std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%S", &local);
-    std::snprintf(text.data() + length, text.size() - length, ".%03d%c%02ld:%02ld", milliseconds,
-                  offset < 0 ? '-' : '+', offsetMinutes / 60, offsetMinutes % 60);
+    const std::size_t length =
+        std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%S", &moment.local);
+    std::snprintf(text.data() + length, text.size() - length, ".%03d%c%02ld:%02ld",
+                  moment.milliseconds, offset < 0 ? '-' : '+', offsetMinutes / 60,
+                  offsetMinutes % 60);
     return text;
 }
 
 std::string formatFileStamp(std::int64_t millisecondsSinceEpoch)
 {
-    std::time_t seconds;
-    int milliseconds;
-    splitMilliseconds(millisecondsSinceEpoch, seconds, milliseconds);
-    const std::tm local = localTime(seconds);
+    const LocalMoment moment = localMoment(millisecondsSinceEpoch);
     char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &moment.local);
     return text;
 }
 

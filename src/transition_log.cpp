@@ -1,8 +1,8 @@
 #include "transition_log.h"
 
+#include "local_time.h"
 #include "property_text.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -19,12 +19,6 @@ char* append(char* out, std::string_view piece)
     return out + piece.size();
 }
 
-std::int64_t wallClockMilliseconds()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
 } // namespace
 
 Transition noteTrackingState(SlotStateTable& table, BodySlot slot, bool poseValid)
@@ -38,24 +32,10 @@ Transition noteTrackingState(SlotStateTable& table, BodySlot slot, bool poseVali
 
 TimestampText formatTimestamp(std::int64_t millisecondsSinceEpoch)
 {
-    // Floor division, so a moment before the epoch still gets its own second and 0-999 ms.
-    std::int64_t seconds = millisecondsSinceEpoch / 1000;
-    std::int64_t milliseconds = millisecondsSinceEpoch % 1000;
-    if (milliseconds < 0) {
-        milliseconds += 1000;
-        seconds -= 1;
-    }
-
-    const std::time_t wholeSeconds = static_cast<std::time_t>(seconds);
-    std::tm local{};
+    const LocalMoment moment = localMoment(millisecondsSinceEpoch);
     TimestampText text{};
-#ifdef _WIN32
-    localtime_s(&local, &wholeSeconds);
-#else
-    localtime_r(&wholeSeconds, &local);
-#endif
-    std::strftime(text.data(), text.size(), "%H:%M:%S", &local);
-    std::snprintf(text.data() + 8, text.size() - 8, ".%03d", static_cast<int>(milliseconds));
+    std::strftime(text.data(), text.size(), "%H:%M:%S", &moment.local);
+    std::snprintf(text.data() + 8, text.size() - 8, ".%03d", moment.milliseconds);
     return text;
 }
 

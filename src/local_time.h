@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+/// Milliseconds since the Unix epoch on the system (wall) clock.
+std::int64_t wallClockMilliseconds();
+
+/// A moment in local time: the whole second, its local calendar time and the milliseconds
+/// within it (0-999, truncated).
+struct LocalMoment {
+    std::time_t seconds = 0;
+    std::tm local{};
+    int milliseconds = 0;
+};
+
+/// The platform's local-time conversion of a moment given in milliseconds since the epoch; a
+/// moment before the epoch still gets its own second and 0-999 ms.
+LocalMoment localMoment(std::int64_t millisecondsSinceEpoch);
