@@ -9,27 +9,45 @@
 // Windows Sockets must be started before and cleaned up after every use; doing both around each
 // send keeps the socket's whole life inside this one call, as on POSIX.
 
-void sendLostMask(LostMask mask)
+namespace {
+
+sockaddr_in destination()
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(kDestinationPort);
+    inet_pton(AF_INET, kDestinationAddress, &address.sin_addr);
+    return address;
+}
+
+/// Starts Windows Sockets and opens a UDP socket, reporting either failure on standard error;
+/// INVALID_SOCKET (with Windows Sockets cleaned up again) when there is none.
+SOCKET openReportedSocket()
 {
     WSADATA winsock;
     if (WSAStartup(MAKEWORD(2, 2), &winsock) != 0) {
         std::fputs("Winsock: Startup error.\n", stderr);
         std::fflush(stderr);
-        return;
+        return INVALID_SOCKET;
     }
-
     const SOCKET socketHandle = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (socketHandle == INVALID_SOCKET) {
         std::fputs("Winsock: Invalid socket.\n", stderr);
         std::fflush(stderr);
         WSACleanup();
-        return;
     }
+    return socketHandle;
+}
 
-    sockaddr_in destination{};
-    destination.sin_family = AF_INET;
-    destination.sin_port = htons(kDestinationPort);
-    inet_pton(AF_INET, kDestinationAddress, &destination.sin_addr);
+} // namespace
+
+void sendLostMask(LostMask mask)
+{
+    const SOCKET socketHandle = openReportedSocket();
+    if (socketHandle == INVALID_SOCKET)
+        return;
+
+    const sockaddr_in address = destination();
 
     LostMaskDatagram datagram;
     encodeLostMask(mask, datagram);
@@ -37,8 +55,8 @@ void sendLostMask(LostMask mask)
     // UDP promises no delivery, so a failed send is not worth a message: the next cycle
     // sends the current mask anyway.
     sendto(socketHandle, reinterpret_cast<const char*>(datagram.data()),
-           static_cast<int>(datagram.size()), 0,
-           reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
+           static_cast<int>(datagram.size()), 0, reinterpret_cast<const sockaddr*>(&address),
+           sizeof address);
     closesocket(socketHandle);
     WSACleanup();
 }
@@ -54,15 +72,6 @@ SOCKET gSlotParamSocket = INVALID_SOCKET;
 // What an end from another thread sends, ready before any handler is installed.
 LostMaskDatagram gZeroDatagram;
 SlotParamDatagrams gFalseSlotParams;
-
-sockaddr_in destination()
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(kDestinationPort);
-    inet_pton(AF_INET, kDestinationAddress, &address.sin_addr);
-    return address;
-}
 
 void closeSlotParamSocket()
 {
@@ -80,19 +89,9 @@ void sendSlotParams(LostMask mask)
         gSlotParamsBuilt = true;
     }
     if (gSlotParamSocket == INVALID_SOCKET) {
-        WSADATA winsock;
-        if (WSAStartup(MAKEWORD(2, 2), &winsock) != 0) {
-            std::fputs("Winsock: Startup error.\n", stderr);
-            std::fflush(stderr);
+        gSlotParamSocket = openReportedSocket();
+        if (gSlotParamSocket == INVALID_SOCKET)
             return;
-        }
-        gSlotParamSocket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-        if (gSlotParamSocket == INVALID_SOCKET) {
-            std::fputs("Winsock: Invalid socket.\n", stderr);
-            std::fflush(stderr);
-            WSACleanup();
-            return;
-        }
     }
 
     setSlotParamValues(mask, gSlotParamDatagrams);
