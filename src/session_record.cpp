@@ -20,27 +20,22 @@ namespace {
 
 enum class DeviceState : char { Unseen, Tracking, Lost, Off };
 
-/// A fixed copy of a property text, so that keeping the last texts seen allocates nothing.
-struct TextCopy {
-    std::array<char, kPropertyBufferSize> bytes{};
-    std::size_t length = 0;
-
-    std::string_view view() const { return {bytes.data(), length}; }
-    void assign(std::string_view text)
-    {
-        const std::string_view kept = text.substr(0, bytes.size());
-        if (view() == kept)
-            return;
-        std::memcpy(bytes.data(), kept.data(), kept.size());
-        length = kept.size();
-    }
-};
+/// Keeps `text` in `kept`, a fixed buffer like the one it was read into, so that holding the
+/// last texts seen allocates nothing; the copy is skipped while the text stays the same.
+void keepText(PropertyText& kept, std::string_view text)
+{
+    text = text.substr(0, kept.buffer.size());
+    if (kept.view() == text)
+        return;
+    std::memcpy(kept.buffer.data(), text.data(), text.size());
+    kept.length = text.size();
+}
 
 struct DeviceRecord {
     DeviceState state = DeviceState::Unseen;
     BodySlot slot = 0;
-    TextCopy type;
-    TextCopy serial;
+    PropertyText type;
+    PropertyText serial;
 };
 
 // Constant-initialised (no member needs code to construct it), so its 200 kB stay untouched
@@ -232,8 +227,8 @@ void recordDeviceSeen(vr::TrackedDeviceIndex_t index, BodySlot slot, std::string
     DeviceRecord& device = gRecord.devices[index];
     const DeviceState state = poseValid ? DeviceState::Tracking : DeviceState::Lost;
     device.slot = slot;
-    device.type.assign(type);
-    device.serial.assign(serial);
+    keepText(device.type, type);
+    keepText(device.serial, serial);
     if (device.state == state)
         return;
     device.state = state;
