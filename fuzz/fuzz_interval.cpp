@@ -1,6 +1,7 @@
 // Any bytes as the interval argument, NUL-terminated as a command line hands them over.
 
 #include "interval.h"
+#include "options.h"
 
 #include <cerrno>
 #include <climits>
@@ -23,15 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
 
     const char* const argv[] = {"trackwatch", text, nullptr};
-    const std::uint32_t interval = pollIntervalFromArguments(2, argv);
+    const std::uint32_t interval = parseCommandLine(2, argv).intervalMs;
     const std::uint32_t asUnsigned = static_cast<std::uint32_t>(value);
     if (interval != (asUnsigned > kMinPollIntervalMs ? asUnsigned : kMinPollIntervalMs))
         std::abort();
     // A missing argument and further ones change nothing they should not.
-    if (pollIntervalFromArguments(1, argv) != kMinPollIntervalMs)
+    if (parseCommandLine(1, argv).intervalMs != kMinPollIntervalMs)
         std::abort();
     const char* const more[] = {"trackwatch", text, "5000", nullptr};
-    if (pollIntervalFromArguments(3, more) != interval)
+    if (parseCommandLine(3, more).intervalMs != interval)
         std::abort();
     return 0;
 }

@@ -41,11 +41,6 @@ std::int32_t convertIntervalArgument(const char* text)
     return magnitude > INT_MAX ? INT_MAX : static_cast<std::int32_t>(magnitude);
 }
 
-std::uint32_t pollIntervalFromArguments(int argc, const char* const* argv)
-{
-    return pollIntervalFromArgument(argc > 1 ? argv[1] : nullptr);
-}
-
 std::uint32_t pollIntervalFromArgument(const char* argument)
 {
     const std::int32_t value = argument ? convertIntervalArgument(argument) : 0;

@@ -13,7 +13,3 @@ std::int32_t convertIntervalArgument(const char* text);
 /// The poll interval for an interval argument (nullptr when there is none): its value taken as
 /// unsigned 32-bit, or kMinPollIntervalMs when that is not greater.
 std::uint32_t pollIntervalFromArgument(const char* argument);
-
-/// The poll interval for a command line: the first argument's value taken as unsigned 32-bit,
-/// or kMinPollIntervalMs when that is not greater. Further arguments are ignored.
-std::uint32_t pollIntervalFromArguments(int argc, const char* const* argv);

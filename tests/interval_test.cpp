@@ -1,4 +1,5 @@
 #include "interval.h"
+#include "options.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ TEST(Interval, FromArguments)
     for (const auto& row : rows) {
         const char* argv[] = {"trackwatch", row.argument, nullptr};
         const int argc = row.argument ? 2 : 1;
-        EXPECT_EQ(pollIntervalFromArguments(argc, argv), row.expected)
+        EXPECT_EQ(parseCommandLine(argc, argv).intervalMs, row.expected)
             << "argument " << (row.argument ? row.argument : "(none)");
     }
 }
@@ -66,7 +67,7 @@ TEST(Interval, FromArguments)
 TEST(Interval, FurtherArgumentsAreIgnored)
 {
     const char* argv[] = {"trackwatch", "300", "5000", "x"};
-    EXPECT_EQ(pollIntervalFromArguments(4, argv), 300u);
+    EXPECT_EQ(parseCommandLine(4, argv).intervalMs, 300u);
 }
 
 } // namespace
