@@ -254,6 +254,20 @@ class Session:
         self.close()
 
 
+def assert_snapshot_spacing(run, interval_ms, checks=None):
+    """The pose snapshots, as the runtime stamped them on its monotonic clock (a receiver's
+    wake-ups would add jitter of their own), are the interval apart. Every gap holds one whole
+    sleep, which never ends early; scan and send add little on top. Load can stretch a gap, so
+    the upper bound is on the shortest: a program that waits too long stretches every one."""
+    checks = checks or _checks
+    stamps = run.snapshot_times
+    gaps = [(b - a) / 1e6 for a, b in zip(stamps, stamps[1:])]
+    checks.assertGreaterEqual(len(gaps), 2, stamps)
+    checks.assertGreaterEqual(min(gaps), interval_ms, gaps)
+    checks.assertLess(min(gaps), interval_ms + 100, gaps)
+    return gaps
+
+
 def run_under_oscdump(session, *args, seconds=0.7):
     """Runs the program for `seconds` with liblo's oscdump on port 9000 in place of the
     session's receiver, interrupts it, and returns what oscdump printed."""

@@ -6,7 +6,7 @@ import subprocess
 import time
 import unittest
 
-from harness import E2ETest, expected_cycle_calls, run_under_oscdump
+from harness import E2ETest, assert_snapshot_spacing, expected_cycle_calls, run_under_oscdump
 
 # Frame by frame: the waist is lost in frames 2-3, the left foot from 3 on, each hand for one
 # frame; the chest is switched off in frame 4 and comes back lost in 5.
@@ -104,16 +104,8 @@ device 4 class=3 type=_waist type.pad=1024 type.mode=unterminated serial=D valid
                                   snapshots=True) as session:
                     run = session.run(*args, cycles=5)
                 self.assertCleanShutdown(run)
-                # From one pose snapshot to the next, on the monotonic clock of the program's own
-                # sleep as the runtime read it: a receiver's wake-ups would add jitter of their own.
-                stamps = run.snapshot_times
-                gaps = [(b - a) / 1e6 for a, b in zip(stamps, stamps[1:])]
-                self.assertGreaterEqual(len(gaps), 4, stamps)
-                # Every gap holds one whole sleep, which never ends early.
-                self.assertGreaterEqual(min(gaps), interval_ms, gaps)
-                # Scan and send add little on top. Load can stretch a gap, so the bound is on the
-                # shortest: a program that waits longer than it should stretches every one.
-                self.assertLess(min(gaps), interval_ms + 100, gaps)
+                gaps = assert_snapshot_spacing(run, interval_ms, checks=self)
+                self.assertGreaterEqual(len(gaps), 4, run.snapshot_times)
 
     def test_socket_failure_is_reported_and_recovered(self):
         session = self.session("device 1 class=3 type=vive_tracker_waist valid=0")

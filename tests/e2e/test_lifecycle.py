@@ -5,7 +5,7 @@ import signal
 import time
 import unittest
 
-from harness import E2ETest, assert_clean_shutdown
+from harness import E2ETest, assert_clean_shutdown, assert_snapshot_spacing
 
 OPTION_WORDS = ["--exit-with-runtime", "--slot-params", "--record", "--help", "--version"]
 QUIT = 700
@@ -18,15 +18,6 @@ device 3 class=3 type=vive_tracker_waist serial=W valid=110*
 class Options(E2ETest):
     # sizeof(vr::VREvent_t) of the header the program is built with.
     EVENT_SIZE = 60
-
-    def assertSpacing(self, run, interval_ms):
-        """The pose snapshots, as the runtime stamped them, are the interval apart: never less,
-        and the shortest gap not much more (load can stretch some, not all)."""
-        stamps = run.snapshot_times
-        gaps = [(b - a) / 1e6 for a, b in zip(stamps, stamps[1:])]
-        self.assertGreaterEqual(len(gaps), 2, stamps)
-        self.assertGreaterEqual(min(gaps), interval_ms, gaps)
-        self.assertLess(min(gaps), interval_ms + 100, gaps)
 
     def test_help_and_version_do_nothing_else(self):
         for word in ("--help", "--version"):
@@ -49,7 +40,7 @@ class Options(E2ETest):
                 with self.session(BODY, snapshots=True) as session:
                     run = session.run(*args, cycles=3)
                 self.assertCleanShutdown(run)
-                self.assertSpacing(run, 700)
+                assert_snapshot_spacing(run, 700, checks=self)
                 polls = [c for c in run.trace if c.name == "PollNextEvent"]
                 self.assertTrue(polls)
                 self.assertEqual({tuple(c.args) for c in polls}, {(str(self.EVENT_SIZE),)})
@@ -58,7 +49,7 @@ class Options(E2ETest):
         # "--foo" is no option word: it is the interval argument, read as 0, so 200 ms.
         run = self.session(BODY, snapshots=True).run("--foo", "900", cycles=3)
         self.assertCleanShutdown(run)
-        self.assertSpacing(run, 200)
+        assert_snapshot_spacing(run, 200, checks=self)
 
     def test_without_the_option_no_event_call(self):
         run = self.session(BODY + f"event {QUIT} 2\n").run("300", cycles=4)
