@@ -28,11 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t asUnsigned = static_cast<std::uint32_t>(value);
     if (interval != (asUnsigned > kMinPollIntervalMs ? asUnsigned : kMinPollIntervalMs))
         std::abort();
-    // A missing argument and further ones change nothing they should not.
+    // A missing argument and further ones change nothing they should not. An option word is
+    // no interval argument, so after one the next argument is the interval: left out here.
     if (parseCommandLine(1, argv).intervalMs != kMinPollIntervalMs)
         std::abort();
+    const Options alone = parseCommandLine(2, argv);
+    const bool optionWord = alone.exitWithRuntime || alone.slotParams || alone.record ||
+                            alone.showHelp || alone.showVersion || !alone.error.empty();
     const char* const more[] = {"trackwatch", text, "5000", nullptr};
-    if (parseCommandLine(3, more).intervalMs != interval)
+    if (!optionWord && parseCommandLine(3, more).intervalMs != interval)
         std::abort();
     return 0;
 }
