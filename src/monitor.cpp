@@ -7,7 +7,7 @@
 #include "osc/send_lost_mask.h"
 #include "platform/signals.h"
 #include "property_text.h"
-#include "session_record.h"
+#include "record/session_record.h"
 #include "shutdown.h"
 #include "sleep.h"
 #include "transition_log.h"

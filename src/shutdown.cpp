@@ -2,7 +2,7 @@
 
 #include "osc/send_lost_mask.h"
 #include "platform/signals.h"
-#include "session_record.h"
+#include "record/session_record.h"
 
 #include <atomic>
 #include <chrono>
@@ -75,21 +75,6 @@ bool beginPhase(Phase phase)
 }
 
 } // namespace
-
-const char* endCauseName(EndCause cause)
-{
-    switch (cause) {
-    case EndCause::Interrupt:
-        return "interrupt";
-    case EndCause::HangUp:
-        return "hang-up";
-    case EndCause::ConsoleClosed:
-        return "console-closed";
-    case EndCause::RuntimeQuit:
-        return "runtime-quit";
-    }
-    return "interrupt";
-}
 
 void prepareEnding(bool slotParams)
 {

@@ -14,12 +14,6 @@
 //   returns) ends the process at once from the handler: the notice, the datagrams, status 0.
 // - Any trigger once the orderly end is under way changes nothing.
 
-/// How a session ended, as the record names it.
-enum class EndCause { Interrupt, HangUp, ConsoleClosed, RuntimeQuit };
-
-/// "interrupt", "hang-up", "console-closed" or "runtime-quit".
-const char* endCauseName(EndCause cause);
-
 /// Builds what an end from a signal handler sends, before any handler is installed.
 void prepareEnding(bool slotParams);
 

@@ -1,4 +1,4 @@
-#include "session_record.h"
+#include "record/session_record.h"
 
 #include <gtest/gtest.h>
 

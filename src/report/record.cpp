@@ -1,5 +1,7 @@
 #include "record.h"
 
+#include "record/record_vocabulary.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -10,33 +12,14 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::uint32_t kHighestDeviceIndex = 63;
-
 bool isBlank(std::string_view line)
 {
     return std::all_of(line.begin(), line.end(),
                        [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f'; });
 }
 
-/// The fields a record line may have; others are ignored.
-enum Field : std::size_t {
-    Event,
-    TMs,
-    Time,
-    Index,
-    Slot,
-    Type,
-    Serial,
-    State,
-    Version,
-    IntervalMs,
-    How,
-    kFieldCount
-};
-
-constexpr std::array<std::string_view, kFieldCount> kFieldNames = {
-    "event",  "t_ms",  "time",    "index",       "slot", "type",
-    "serial", "state", "version", "interval_ms", "how"};
+using Field = RecordField;
+constexpr std::size_t kFieldCount = kRecordFieldCount;
 
 struct FieldValue {
     enum class Kind { Missing, Text, Signed, Unsigned, Other } kind = Kind::Missing;
@@ -50,6 +33,8 @@ struct FieldValue {
 struct RecordLine {
     std::array<FieldValue, kFieldCount> fields;
     bool isObject = false;
+
+    const FieldValue& field(Field name) const { return fields[static_cast<std::size_t>(name)]; }
 };
 
 /// The handler the JSON library calls as it reads a line (its SAX interface).
@@ -100,10 +85,10 @@ public:
     bool key(Json::string_t& name)
     {
         if (depth_ == 1) {
-            const auto found = std::find(kFieldNames.begin(), kFieldNames.end(), name);
-            current_ = found == kFieldNames.end()
-                           ? kFieldCount
-                           : static_cast<std::size_t>(found - kFieldNames.begin());
+            current_ = kFieldCount;
+            for (std::size_t field = 0; field < kFieldCount; ++field)
+                if (name == recordFieldName(static_cast<Field>(field)))
+                    current_ = field;
         }
         return true;
     }
@@ -178,7 +163,7 @@ std::string shown(const FieldValue& value)
 
 std::string named(Field field)
 {
-    return "\"" + std::string(kFieldNames[field]) + "\"";
+    return "\"" + std::string(recordFieldName(field)) + "\"";
 }
 
 struct LineReading {
@@ -196,7 +181,7 @@ struct LineReading {
     /// The field as text, or a skip.
     const std::string* text(Field field)
     {
-        const FieldValue& value = line.fields[field];
+        const FieldValue& value = line.field(field);
         if (value.kind == FieldValue::Kind::Missing) {
             skip("no " + named(field));
             return nullptr;
@@ -211,7 +196,7 @@ struct LineReading {
     /// The field as a whole number from `lowest` to `highest`, or a skip.
     std::optional<std::int64_t> number(Field field, std::int64_t lowest, std::int64_t highest)
     {
-        const FieldValue& value = line.fields[field];
+        const FieldValue& value = line.field(field);
         if (value.kind == FieldValue::Kind::Missing) {
             skip("no " + named(field));
             return std::nullopt;
@@ -237,7 +222,7 @@ struct LineReading {
     /// t_ms of a line within the current session, which never goes back.
     std::optional<std::int64_t> moment(const RecordSession& session)
     {
-        const auto tMs = number(TMs, 0, INT64_MAX / 2);
+        const auto tMs = number(Field::TMs, 0, INT64_MAX / 2);
         if (!tMs)
             return std::nullopt;
         if (*tMs < session.lastMs) {
@@ -276,19 +261,19 @@ void noteTornLine(RecordFile& file, std::size_t line)
 
 void readStart(RecordReader& reader, LineReading& reading)
 {
-    const std::string* version = reading.text(Version);
+    const std::string* version = reading.text(Field::Version);
     if (!version)
         return;
-    const std::string* time = reading.text(Time);
+    const std::string* time = reading.text(Field::Time);
     if (!time)
         return;
     const std::optional<RecordTime> start = parseRecordTime(*time);
     if (!start) {
-        reading.skip("\"time\" is " + shown(reading.line.fields[Time]) +
+        reading.skip("\"time\" is " + shown(reading.line.field(Field::Time)) +
                      ", not a local time like 2026-12-22T19:04:05.123+01:00");
         return;
     }
-    const auto intervalMs = reading.number(IntervalMs, 0, INT64_MAX / 2);
+    const auto intervalMs = reading.number(Field::IntervalMs, 0, INT64_MAX / 2);
     if (!intervalMs)
         return;
 
@@ -307,27 +292,23 @@ void readDevice(RecordReader& reader, LineReading& reading)
 {
     RecordSession& session = reader.file.sessions.back();
     const auto tMs = reading.moment(session);
-    if (!tMs || !reading.text(Time))
+    if (!tMs || !reading.text(Field::Time))
         return;
-    const auto index = reading.number(Index, 1, kHighestDeviceIndex);
+    const auto index = reading.number(Field::Index, kLowestRecordedDeviceIndex, kHighestRecordedDeviceIndex);
     if (!index)
         return;
-    const std::string* slot = reading.text(Slot);
-    const std::string* type = slot ? reading.text(Type) : nullptr;
-    const std::string* serial = type ? reading.text(Serial) : nullptr;
-    const std::string* stateText = serial ? reading.text(State) : nullptr;
+    const std::string* slot = reading.text(Field::Slot);
+    const std::string* type = slot ? reading.text(Field::Type) : nullptr;
+    const std::string* serial = type ? reading.text(Field::Serial) : nullptr;
+    const std::string* stateText = serial ? reading.text(Field::State) : nullptr;
     if (!stateText)
         return;
-    DeviceState state;
-    if (*stateText == "tracking") {
-        state = DeviceState::Tracking;
-    } else if (*stateText == "lost") {
-        state = DeviceState::Lost;
-    } else if (*stateText == "off") {
-        state = DeviceState::Off;
-    } else {
-        reading.skip("\"state\" is " + shown(reading.line.fields[State]) +
-                     ", not \"tracking\", \"lost\" or \"off\"");
+    const std::optional<DeviceState> state = deviceStateFromName(*stateText);
+    if (!state) {
+        reading.skip(named(Field::State) + " is " + shown(reading.line.field(Field::State)) +
+                     ", not \"" + deviceStateName(DeviceState::Tracking) + "\", \"" +
+                     deviceStateName(DeviceState::Lost) + "\" or \"" +
+                     deviceStateName(DeviceState::Off) + "\"");
         return;
     }
 
@@ -348,7 +329,7 @@ void readDevice(RecordReader& reader, LineReading& reading)
         row = static_cast<std::int64_t>(session.devices.size());
         session.devices.push_back({static_cast<std::uint32_t>(*index), *slot, *type, *serial});
     }
-    session.changes.push_back({*tMs, static_cast<std::uint32_t>(row), state});
+    session.changes.push_back({*tMs, static_cast<std::uint32_t>(row), *state});
     session.lastMs = *tMs;
 }
 
@@ -356,9 +337,9 @@ void readEnd(RecordReader& reader, LineReading& reading)
 {
     RecordSession& session = reader.file.sessions.back();
     const auto tMs = reading.moment(session);
-    if (!tMs || !reading.text(Time))
+    if (!tMs || !reading.text(Field::Time))
         return;
-    const std::string* how = reading.text(How);
+    const std::string* how = reading.text(Field::How);
     if (!how)
         return;
     session.lastMs = *tMs;
@@ -399,23 +380,24 @@ void readRecordLine(RecordReader& reader, std::string_view text)
     const std::size_t notJsonBefore = std::exchange(reader.notJsonLine, 0);
     if (!line.isObject)
         return reading.skip("not a JSON object");
-    const std::string* event = reading.text(Event);
+    const std::string* event = reading.text(Field::Event);
     if (!event)
         return;
 
     // A start line begins a new session whatever came before it, so one damaged session
     // does not take the next one with it.
-    if (*event == "start") {
+    const std::optional<RecordEvent> kind = recordEventFromName(*event);
+    if (kind == RecordEvent::Start) {
         if (notJsonBefore != 0)
             noteTornLine(reader.file, notJsonBefore);
         reader.place = RecordPlace::AfterSkippedStart;
         return readStart(reader, reading);
     }
-    if (*event != "device" && *event != "end")
-        return reading.skip("unknown event " + shown(line.fields[Event]));
+    if (kind != RecordEvent::Device && kind != RecordEvent::End)
+        return reading.skip("unknown event " + shown(line.field(Field::Event)));
     if (reader.place != RecordPlace::InSession)
         return reading.skip(outsideReason(reader.place));
-    if (*event == "device")
+    if (kind == RecordEvent::Device)
         readDevice(reader, reading);
     else
         readEnd(reader, reading);

@@ -1,16 +1,13 @@
 #pragma once
 
 #include "clock_text.h"
+#include "record/record_vocabulary.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-/// What a record says about one device from a moment on. `Unseen` is never written: it is
-/// what a device's row holds before its first line and after another device took its index.
-enum class DeviceState : std::uint8_t { Tracking, Lost, Off, Unseen };
 
 /// One device of a session: an index with the texts it had. When an index turns up with other
 /// texts, that is another device and gets a row of its own.
@@ -76,7 +73,7 @@ struct RecordReader {
     std::size_t lineNumber = 0;
     RecordPlace place = RecordPlace::BeforeFirstStart;
     /// Per device index, the row in the last session that holds it now, or -1.
-    std::int64_t deviceAt[64] = {};
+    std::int64_t deviceAt[kHighestRecordedDeviceIndex + 1] = {};
     /// The last line with content, when it was not JSON: it may yet turn out to be torn.
     std::size_t notJsonLine = 0;
 };

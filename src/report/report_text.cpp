@@ -44,14 +44,21 @@ std::string sessionEnding(const RecordSession& session)
 {
     if (!session.ended)
         return "ended abruptly (no end line)";
-    if (session.endHow == "interrupt")
+    const std::optional<EndCause> cause = endCauseFromName(session.endHow);
+    if (!cause)
+        return "ended (" + printable(session.endHow) + ")";
+    switch (*cause) {
+    case EndCause::Interrupt:
         return "ended by an interrupt (Ctrl+C)";
-    if (session.endHow == "hang-up")
+    case EndCause::HangUp:
         return "ended by a hang-up";
-    if (session.endHow == "console-closed")
+    case EndCause::ConsoleClosed:
         return "ended when its console closed";
-    if (session.endHow == "runtime-quit")
+    case EndCause::RuntimeQuit:
         return "ended when the OpenVR runtime quit";
+    case EndCause::Closed:
+        return "ended when it was asked to close";
+    }
     return "ended (" + printable(session.endHow) + ")";
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "classify.h"
-#include "shutdown.h"
+#include "record/record_vocabulary.h"
 
 #include <openvr.h>
 

@@ -1,4 +1,4 @@
-#include "session_record.h"
+#include "record/session_record.h"
 
 #include "local_time.h"
 #include "property_text.h"
@@ -18,8 +18,6 @@
 
 namespace {
 
-enum class DeviceState : char { Unseen, Tracking, Lost, Off };
-
 /// Keeps `text` in `kept`, a fixed buffer like the one it was read into, so that holding the
 /// last texts seen allocates nothing; the copy is skipped while the text stays the same.
 void keepText(PropertyText& kept, std::string_view text)
@@ -32,7 +30,9 @@ void keepText(PropertyText& kept, std::string_view text)
 }
 
 struct DeviceRecord {
-    DeviceState state = DeviceState::Unseen;
+    // Not DeviceState::Unseen, whose value is not zero: the table must stay all zero bytes.
+    bool seen = false;
+    DeviceState state = DeviceState::Tracking;
     BodySlot slot = 0;
     PropertyText type;
     PropertyText serial;
@@ -105,35 +105,28 @@ void writeLine(const Json& line)
         stopRecording("the file was removed");
 }
 
-Json timedLine(const char* event)
+const char* named(RecordField field)
 {
-    Json line;
-    line["event"] = event;
-    line["t_ms"] = sinceStartMilliseconds();
-    line["time"] = formatIsoLocalTime(wallClockMilliseconds()).data();
-    return line;
+    return recordFieldName(field);
 }
 
-const char* stateName(DeviceState state)
+Json timedLine(RecordEvent event)
 {
-    switch (state) {
-    case DeviceState::Tracking:
-        return "tracking";
-    case DeviceState::Lost:
-        return "lost";
-    default:
-        return "off";
-    }
+    Json line;
+    line[named(RecordField::Event)] = recordEventName(event);
+    line[named(RecordField::TMs)] = sinceStartMilliseconds();
+    line[named(RecordField::Time)] = formatIsoLocalTime(wallClockMilliseconds()).data();
+    return line;
 }
 
 void writeDeviceLine(vr::TrackedDeviceIndex_t index, const DeviceRecord& device)
 {
-    Json line = timedLine("device");
-    line["index"] = index;
-    line["slot"] = std::string(bodySlotName(device.slot));
-    line["type"] = std::string(device.type.view());
-    line["serial"] = std::string(device.serial.view());
-    line["state"] = stateName(device.state);
+    Json line = timedLine(RecordEvent::Device);
+    line[named(RecordField::Index)] = index;
+    line[named(RecordField::Slot)] = std::string(bodySlotName(device.slot));
+    line[named(RecordField::Type)] = std::string(device.type.view());
+    line[named(RecordField::Serial)] = std::string(device.serial.view());
+    line[named(RecordField::State)] = deviceStateName(device.state);
     writeLine(line);
 }
 
@@ -212,10 +205,10 @@ void startSessionRecord(std::uint32_t intervalMs)
 {
     gRecord.start = std::chrono::steady_clock::now();
     Json line;
-    line["event"] = "start";
-    line["version"] = kTrackwatchVersion;
-    line["time"] = formatIsoLocalTime(wallClockMilliseconds()).data();
-    line["interval_ms"] = intervalMs;
+    line[named(RecordField::Event)] = recordEventName(RecordEvent::Start);
+    line[named(RecordField::Version)] = kTrackwatchVersion;
+    line[named(RecordField::Time)] = formatIsoLocalTime(wallClockMilliseconds()).data();
+    line[named(RecordField::IntervalMs)] = intervalMs;
     writeLine(line);
 }
 
@@ -229,8 +222,9 @@ void recordDeviceSeen(vr::TrackedDeviceIndex_t index, BodySlot slot, std::string
     device.slot = slot;
     keepText(device.type, type);
     keepText(device.serial, serial);
-    if (device.state == state)
+    if (device.seen && device.state == state)
         return;
+    device.seen = true;
     device.state = state;
     writeDeviceLine(index, device);
 }
@@ -240,7 +234,7 @@ void recordDeviceAbsent(vr::TrackedDeviceIndex_t index)
     if (gRecord.file == nullptr || gRecord.stopped || index >= gRecord.devices.size())
         return;
     DeviceRecord& device = gRecord.devices[index];
-    if (device.state == DeviceState::Unseen || device.state == DeviceState::Off)
+    if (!device.seen || device.state == DeviceState::Off)
         return;
     device.state = DeviceState::Off;
     writeDeviceLine(index, device);
@@ -250,7 +244,7 @@ void recordSessionEnd(EndCause cause)
 {
     if (gRecord.file == nullptr || gRecord.stopped)
         return;
-    Json line = timedLine("end");
-    line["how"] = endCauseName(cause);
+    Json line = timedLine(RecordEvent::End);
+    line[named(RecordField::How)] = endCauseName(cause);
     writeLine(line);
 }

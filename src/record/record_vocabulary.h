@@ -1,0 +1,84 @@
+#pragma once
+
+// The words of the session record, JSON Lines that trackwatch writes and trackwatch-report
+// reads: the events, the fields, the device states, the tracking results and the ends. Both
+// sides take them from here, so a word changed here changes for both.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+/// What a line is about, its "event".
+enum class RecordEvent : std::uint8_t { Start, Device, Battery, End, kCount };
+
+/// "start", "device", "battery", "end".
+const char* recordEventName(RecordEvent event);
+std::optional<RecordEvent> recordEventFromName(std::string_view name);
+
+/// The fields a record line may have; a reader ignores others.
+enum class RecordField : std::uint8_t {
+    Event,
+    TMs,
+    Time,
+    Index,
+    Slot,
+    Type,
+    Serial,
+    State,
+    Result,
+    Level,
+    Charging,
+    Version,
+    IntervalMs,
+    How,
+    Signal,
+    kCount
+};
+
+constexpr std::size_t kRecordFieldCount = static_cast<std::size_t>(RecordField::kCount);
+
+/// "event", "t_ms", "time", "index", "slot", "type", "serial", "state", "result", "level",
+/// "charging", "version", "interval_ms", "how", "signal".
+const char* recordFieldName(RecordField field);
+
+/// A device's state from a moment on. `Unseen` is never written: it is what a device is before
+/// its first line (and, in the report, after another device took its index).
+enum class DeviceState : std::uint8_t { Tracking, Lost, Off, Unseen };
+
+/// "tracking", "lost", "off" (and "unseen", which no record holds).
+const char* deviceStateName(DeviceState state);
+/// Only the three states a record holds.
+std::optional<DeviceState> deviceStateFromName(std::string_view name);
+
+/// The device indices a record names: 0 is the headset, which is never recorded.
+constexpr std::uint32_t kLowestRecordedDeviceIndex = 1;
+constexpr std::uint32_t kHighestRecordedDeviceIndex = 63;
+
+/// A pose's tracking result (OpenVR's ETrackingResult) by its number, named without the
+/// "TrackingResult_" prefix; a number not in the table is written as the number itself.
+struct TrackingResultName {
+    int code;
+    const char* name;
+};
+constexpr std::array<TrackingResultName, 6> kTrackingResultNames = {{
+    {1, "Uninitialized"},
+    {100, "Calibrating_InProgress"},
+    {101, "Calibrating_OutOfRange"},
+    {200, "Running_OK"},
+    {201, "Running_OutOfRange"},
+    {300, "Fallback_RotationOnly"},
+}};
+constexpr int kTrackingResultRunningOk = 200;
+
+/// The name of a tracking result, or nullptr for a number the table does not hold.
+const char* trackingResultName(int code);
+std::optional<int> trackingResultFromName(std::string_view name);
+
+/// How a session ended, the end line's "how".
+enum class EndCause : std::uint8_t { Interrupt, HangUp, ConsoleClosed, RuntimeQuit, Closed };
+
+/// "interrupt", "hang-up", "console-closed", "runtime-quit", "closed".
+const char* endCauseName(EndCause cause);
+std::optional<EndCause> endCauseFromName(std::string_view name);
