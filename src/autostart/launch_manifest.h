@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autostart_command.h"
+#include "autostart/autostart_command.h"
 
 #include <string>
 

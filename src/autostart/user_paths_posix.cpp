@@ -1,4 +1,4 @@
-#include "platform/user_paths.h"
+#include "autostart/user_paths.h"
 
 #include <pwd.h>
 #include <unistd.h>

@@ -1,9 +1,9 @@
-#include "autostart.h"
+#include "autostart/autostart.h"
 
-#include "autostart_command.h"
+#include "autostart/autostart_command.h"
+#include "autostart/launch_manifest.h"
+#include "autostart/user_paths.h"
 #include "init_error_symbol.h"
-#include "launch_manifest.h"
-#include "platform/user_paths.h"
 
 #include <openvr.h>
 

@@ -1,4 +1,4 @@
-#include "launch_manifest.h"
+#include "autostart/launch_manifest.h"
 
 #include <nlohmann/json.hpp>
 

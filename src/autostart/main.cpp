@@ -1,4 +1,4 @@
-#include "autostart.h"
+#include "autostart/autostart.h"
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,4 @@
-#include "autostart_command.h"
+#include "autostart/autostart_command.h"
 
 #include <cstring>
 
