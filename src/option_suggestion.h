@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string_view>
+
+/// The word of `known` (a list ending in nullptr) closest to `typed`, when it is at most two
+/// edits away (a letter added, dropped or changed, or two neighbours swapped, each one edit);
+/// nullptr when none is that close. For "did you mean" after a mistyped option or command.
+const char* closestWord(std::string_view typed, const char* const* known);
+
+/// Edits from `a` to `b` as closestWord counts them (optimal string alignment distance).
+std::size_t editDistance(std::string_view a, std::string_view b);
