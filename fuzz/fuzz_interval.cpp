@@ -1,7 +1,7 @@
 // Any bytes as the interval argument, NUL-terminated as a command line hands them over.
 
-#include "interval.h"
-#include "options.h"
+#include "monitor/interval.h"
+#include "monitor/options.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,5 +1,5 @@
-#include "interval.h"
-#include "options.h"
+#include "monitor/interval.h"
+#include "monitor/options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "transition_log.h"
+#include "monitor/transition_log.h"
 
 #include <gtest/gtest.h>
 

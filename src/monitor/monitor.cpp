@@ -1,21 +1,20 @@
-#include "monitor.h"
+#include "monitor/monitor.h"
 
 #include "classify.h"
 #include "init_error_symbol.h"
-#include "interval.h"
-#include "options.h"
-#include "osc/send_lost_mask.h"
-#include "platform/signals.h"
+#include "monitor/end_triggers.h"
+#include "monitor/options.h"
+#include "monitor/shutdown.h"
+#include "monitor/sleep.h"
+#include "monitor/transition_log.h"
+#include "osc/send.h"
+#include "platform/process.h"
 #include "property_text.h"
 #include "record/session_record.h"
-#include "shutdown.h"
-#include "sleep.h"
-#include "transition_log.h"
 #include "version.h"
 
 #include <openvr.h>
 
-#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -80,21 +79,9 @@ void drainRuntimeEvents(vr::IVRSystem* system)
     }
 }
 
-/// The interval's sleep, in pieces that each end with a look at the runtime's events.
-void sleepWatchingRuntime(vr::IVRSystem* system, std::uint32_t intervalMs)
+void lookAtRuntimeEvents(void* system)
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(intervalMs);
-    for (;;) {
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            return;
-        sleepUnlessEnding(left < kEventCheckMs ? static_cast<std::uint32_t>(left) : kEventCheckMs);
-        if (Clock::now() >= deadline)
-            return;
-        drainRuntimeEvents(system);
-    }
+    drainRuntimeEvents(static_cast<vr::IVRSystem*>(system));
 }
 
 } // namespace
@@ -135,6 +122,7 @@ int runMonitor(int argc, const char* const* argv)
         return 1;
     }
 
+    const SleepWatch runtimeWatch{kEventCheckMs, lookAtRuntimeEvents, system};
     prepareEnding(options.slotParams);
     startSessionRecord(options.intervalMs);
     installEndTriggers();
@@ -147,11 +135,8 @@ int runMonitor(int argc, const char* const* argv)
         // them, so a receiver always sees whole cycles, then the end's zero and twelve false.
         if (options.slotParams)
             sendSlotParams(lost);
-        if (options.exitWithRuntime) {
+        if (options.exitWithRuntime)
             drainRuntimeEvents(system);
-            sleepWatchingRuntime(system, options.intervalMs);
-        } else {
-            sleepUnlessEnding(options.intervalMs);
-        }
+        sleepUnlessEnding(options.intervalMs, options.exitWithRuntime ? &runtimeWatch : nullptr);
     }
 }

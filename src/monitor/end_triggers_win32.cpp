@@ -1,6 +1,7 @@
-#include "platform/signals.h"
+#include "monitor/end_triggers.h"
 
-#include "shutdown.h"
+#include "monitor/shutdown.h"
+#include "platform/wake.h"
 
 #include <windows.h>
 
@@ -10,18 +11,13 @@
 
 namespace {
 
-// Manual-reset: once set it stays set, so a wait that starts after the wake-up still returns
-// at once.
-HANDLE gWake = nullptr;
-HANDLE gEndSent = nullptr;
-
 /// The class of the hidden window that hears of the end of the user's session. Fixed, so that
 /// a tool (or a test) can find the window with FindWindowW.
 constexpr const wchar_t* kSessionEndWindowClass = L"trackwatch-session-end";
 
 /// How long a closing console or session waits for the zero datagram: well inside the five
 /// seconds Windows grants before it ends the process itself.
-constexpr DWORD kEndSentWaitMs = 3000;
+constexpr int kEndSentWaitMs = 3000;
 
 void onEndSignal(int signalNumber)
 {
@@ -41,8 +37,8 @@ void onEndSignal(int signalNumber)
 void endWithTheSession()
 {
     noteSessionClosing();
-    // Without the event (out of handles) there is nothing to wait on: the end comes from here.
-    if (gEndSent == nullptr || WaitForSingleObject(gEndSent, kEndSentWaitMs) != WAIT_OBJECT_0)
+    // Without the event (out of handles) the wait is a plain one: the end comes from here.
+    if (!waitForEndSent(kEndSentWaitMs))
         forceEndUnlessUnderWay();
 }
 
@@ -103,18 +99,8 @@ DWORD WINAPI runSessionEndWindow(void*)
 
 } // namespace
 
-void keepRunningWhenOutputCloses()
-{
-    // A write to a closed pipe fails on Windows without raising anything.
-}
-
 void installEndTriggers()
 {
-    // Without the event (out of handles) the sleep below cannot be woken early: it waits out
-    // the interval, and the shutdown follows at the next check.
-    gWake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    gEndSent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-
     std::signal(SIGINT, onEndSignal);
     std::signal(SIGBREAK, onEndSignal);
     // Installed after the C runtime's own handler, so it is asked first.
@@ -126,47 +112,4 @@ void installEndTriggers()
     const HANDLE thread = CreateThread(nullptr, 0, runSessionEndWindow, nullptr, 0, nullptr);
     if (thread != nullptr)
         CloseHandle(thread);
-}
-
-void wakeMainThread()
-{
-    if (gWake != nullptr)
-        SetEvent(gWake);
-}
-
-void waitForWake(int timeoutMs)
-{
-    // A timeout never reaches INFINITE (0xFFFFFFFF), which would make the longest interval
-    // endless.
-    const DWORD timeout = static_cast<DWORD>(timeoutMs);
-    if (gWake != nullptr)
-        WaitForSingleObject(gWake, timeout);
-    else
-        Sleep(timeout);
-}
-
-void announceEndSent()
-{
-    if (gEndSent != nullptr)
-        SetEvent(gEndSent);
-}
-
-void writeInterruptNoticeAtOnce(int signalNumber)
-{
-    // The line end the C runtime's text-mode stdout gives the orderly notice.
-    char notice[48];
-    const int length = std::snprintf(notice, sizeof notice, "Interrupt signal (%d) received.\r\n",
-                                     signalNumber);
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), notice, static_cast<DWORD>(length), &written,
-              nullptr);
-}
-
-void exitAtOnce(int status)
-{
-    // Not ExitProcess (nor _exit, which calls it): that runs every DLL's detach code, the
-    // runtime's and the loader's included, while the main thread may be stuck inside the runtime
-    // holding its locks.
-    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
-    _exit(status); // not reached: the process is gone
 }

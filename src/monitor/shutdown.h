@@ -1,8 +1,10 @@
 #pragma once
 
+#include "record/record_vocabulary.h"
+
 #include <openvr.h>
 
-// Every way the program ends goes through here. The platform files only deliver the triggers
+// Every way the program ends goes through here. The end triggers (end_triggers.h) only deliver them
 // (signals, a closed console window, the end of the user's session); the runtime's quit event
 // comes from the cycle. The rules:
 //
@@ -13,6 +15,9 @@
 // - A second signal while the main thread has not begun that end (a runtime call that never
 //   returns) ends the process at once from the handler: the notice, the datagrams, status 0.
 // - Any trigger once the orderly end is under way changes nothing.
+
+/// The hang-up signal's number, which its notice names on every platform.
+constexpr int kHangUpSignal = 1;
 
 /// Builds what an end from a signal handler sends, before any handler is installed.
 void prepareEnding(bool slotParams);

@@ -1,4 +1,4 @@
-#include "interval.h"
+#include "monitor/interval.h"
 
 #include <climits>
 

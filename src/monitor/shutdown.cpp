@@ -1,7 +1,8 @@
-#include "shutdown.h"
+#include "monitor/shutdown.h"
 
-#include "osc/send_lost_mask.h"
-#include "platform/signals.h"
+#include "osc/send.h"
+#include "platform/process.h"
+#include "platform/wake.h"
 #include "record/session_record.h"
 
 #include <atomic>
@@ -59,6 +60,28 @@ EndCause causeOf(int trigger)
     std::exit(0);
 }
 
+/// "Interrupt signal (N) received." with the console's line end, written with nothing but
+/// async-signal-safe calls.
+void writeInterruptNoticeAtOnce(int signalNumber)
+{
+    char notice[48] = "Interrupt signal (";
+    std::size_t length = sizeof "Interrupt signal (" - 1;
+    char digits[12];
+    std::size_t count = 0;
+    unsigned value = static_cast<unsigned>(signalNumber);
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0 && count < sizeof digits);
+    while (count > 0)
+        notice[length++] = digits[--count];
+    for (const char* c = ") received."; *c != '\0'; ++c)
+        notice[length++] = *c;
+    for (const char* c = kConsoleLineEnd; *c != '\0'; ++c)
+        notice[length++] = *c;
+    writeStandardOutputAtOnce(notice, length);
+}
+
 [[noreturn]] void endAtOnce(int trigger)
 {
     if (trigger > 0)
@@ -79,6 +102,7 @@ bool beginPhase(Phase phase)
 void prepareEnding(bool slotParams)
 {
     gSlotParams = slotParams;
+    prepareWakeEvents();
     prepareEndDatagrams();
 }
 

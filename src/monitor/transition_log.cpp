@@ -1,4 +1,4 @@
-#include "transition_log.h"
+#include "monitor/transition_log.h"
 
 #include "local_time.h"
 #include "property_text.h"

@@ -1,6 +1,6 @@
-#include "options.h"
+#include "monitor/options.h"
 
-#include "interval.h"
+#include "monitor/interval.h"
 
 #include <cstring>
 

@@ -1,0 +1,35 @@
+#include "monitor/sleep.h"
+
+#include "monitor/shutdown.h"
+#include "platform/wake.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+
+void sleepUnlessEnding(std::uint32_t milliseconds, const SleepWatch* watch)
+{
+    using Clock = std::chrono::steady_clock;
+    using Milliseconds = std::chrono::milliseconds;
+    const Clock::time_point deadline = Clock::now() + Milliseconds(milliseconds);
+    Clock::time_point nextLook =
+        watch ? Clock::now() + Milliseconds(watch->everyMs) : Clock::time_point::max();
+
+    while (!endRequested()) {
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
+            return;
+        if (now >= nextLook) {
+            watch->look(watch->context);
+            nextLook = now + Milliseconds(watch->everyMs);
+            continue;
+        }
+        // Round up, so the wait never ends before the deadline; a wait that returns early
+        // anyway goes round again, and long intervals go in pieces that every platform's
+        // timeout can hold.
+        const auto leftMs =
+            std::chrono::ceil<Milliseconds>(std::min(deadline, nextLook) - now)
+                .count();
+        waitForWake(leftMs > INT_MAX ? INT_MAX : static_cast<int>(leftMs));
+    }
+}

@@ -1,0 +1,24 @@
+#include "platform/process.h"
+
+#include <unistd.h>
+
+#include <csignal>
+
+void keepRunningWhenOutputCloses()
+{
+    // A reader that went away (`trackwatch | head`) would otherwise end the process at the
+    // next line, with no zero datagram.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+void writeStandardOutputAtOnce(const char* text, std::size_t length)
+{
+    // Its reader may be gone (a closed terminal); nothing depends on it.
+    if (write(STDOUT_FILENO, text, length) < 0) {
+    }
+}
+
+void exitAtOnce(int status)
+{
+    _exit(status);
+}
