@@ -1,6 +1,14 @@
 #include "monitor/monitor.h"
+#include "platform/command_line.h"
+
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
-    return runMonitor(argc, argv);
+    const std::vector<std::string> arguments = utf8Arguments(argc, argv);
+    std::vector<const char*> words;
+    for (const std::string& argument : arguments)
+        words.push_back(argument.c_str());
+    return runMonitor(static_cast<int>(words.size()), words.data());
 }

@@ -103,6 +103,9 @@ int runMonitor(int argc, const char* const* argv)
         printUsage(stderr);
         return 2;
     }
+    for (const std::string& warning : options.warnings)
+        std::fprintf(stderr, "trackwatch: %s\n", warning.c_str());
+    std::fflush(stderr);
     // A record that cannot be written is found out before the runtime is touched.
     if (options.record && !openSessionRecord(options.recordPath))
         return 1;
@@ -119,10 +122,15 @@ int runMonitor(int argc, const char* const* argv)
         abandonSessionRecord();
         std::printf("OpenVR Error: %s\n", initErrorSymbol(error));
         std::fflush(stdout);
+        if (const char* advice = initErrorAdvice(error)) {
+            std::fprintf(stderr, "%s\n", advice);
+            std::fflush(stderr);
+        }
         return 1;
     }
 
     const SleepWatch runtimeWatch{kEventCheckMs, lookAtRuntimeEvents, system};
+    setOscDestination(options.osc);
     prepareEnding(options.slotParams);
     startSessionRecord(options.intervalMs);
     installEndTriggers();

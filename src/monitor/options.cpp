@@ -1,8 +1,11 @@
 #include "monitor/options.h"
 
 #include "monitor/interval.h"
+#include "option_suggestion.h"
 
 #include <cstring>
+#include <iterator>
+#include <optional>
 
 namespace {
 
@@ -10,34 +13,82 @@ struct OptionWord {
     const char* word;
     const char* valueName; ///< nullptr for a word that takes no value
     const char* help;
-    void (*apply)(Options&, const char* value);
+    /// Takes the word (and its value); false when the value cannot be used.
+    bool (*apply)(Options&, const char* value);
 };
 
 const OptionWord kOptionWords[] = {
     {"--exit-with-runtime", nullptr,
      "end (as Ctrl+C does, without its notice) when the OpenVR runtime quits",
-     [](Options& options, const char*) { options.exitWithRuntime = true; }},
+     [](Options& options, const char*) { return options.exitWithRuntime = true; }},
     {"--slot-params", nullptr,
      "also send one Bool parameter per body part, /avatar/parameters/OSClstrk/<Slot>",
-     [](Options& options, const char*) { options.slotParams = true; }},
+     [](Options& options, const char*) { return options.slotParams = true; }},
+    {"--battery", nullptr,
+     "warn of low batteries and send each body part's battery level",
+     [](Options& options, const char*) { return options.battery = true; }},
     {"--record", "PATH",
-     "write a session record (JSON Lines) to PATH, or to a new file in PATH if it is a folder",
+     "write a session record (JSON Lines): into a new file if PATH is a folder or does not end\n"
+     "                         in .jsonl (the folder is created), else to PATH, appended to",
      [](Options& options, const char* value) {
          options.record = true;
          options.recordPath = value;
+         return true;
+     }},
+    {"--osc", "HOST:PORT",
+     "send to HOST:PORT (an IPv4 address or localhost) instead of 127.0.0.1:9000",
+     [](Options& options, const char* value) {
+         const std::optional<OscDestination> destination = parseOscDestination(value);
+         if (destination)
+             options.osc = *destination;
+         return destination.has_value();
+     }},
+    {"--log", "PATH", "also write every line shown to the file PATH, appended to",
+     [](Options& options, const char* value) {
+         options.log = true;
+         options.logPath = value;
+         return true;
      }},
     {"--help", nullptr, "show this text and exit",
-     [](Options& options, const char*) { options.showHelp = true; }},
+     [](Options& options, const char*) { return options.showHelp = true; }},
     {"--version", nullptr, "show the version and exit",
-     [](Options& options, const char*) { options.showVersion = true; }},
+     [](Options& options, const char*) { return options.showVersion = true; }},
 };
+
+/// What a value must look like, for the line that says it does not.
+const char* valueRule(const OptionWord& option)
+{
+    if (std::strcmp(option.word, "--osc") == 0)
+        return "HOST:PORT, an IPv4 address or localhost and a port 1-65535";
+    return option.valueName;
+}
 
 const OptionWord* findOptionWord(const char* argument)
 {
+    // The short form every command-line user tries first.
+    if (std::strcmp(argument, "-h") == 0)
+        argument = "--help";
     for (const OptionWord& option : kOptionWords)
         if (std::strcmp(argument, option.word) == 0)
             return &option;
     return nullptr;
+}
+
+bool looksLikeOption(const char* argument)
+{
+    return std::strncmp(argument, "--", 2) == 0 && argument[2] != '\0';
+}
+
+std::string unknownOptionLine(const char* argument)
+{
+    const char* words[std::size(kOptionWords) + 1] = {};
+    std::size_t count = 0;
+    for (const OptionWord& option : kOptionWords)
+        words[count++] = option.word;
+    std::string line = std::string("unknown option ") + argument;
+    if (const char* closest = closestWord(argument, words))
+        line += std::string(" (did you mean ") + closest + "?)";
+    return line;
 }
 
 } // namespace
@@ -49,6 +100,8 @@ Options parseCommandLine(int argc, const char* const* argv)
     for (int i = 1; i < argc; ++i) {
         const OptionWord* option = findOptionWord(argv[i]);
         if (option == nullptr) {
+            if (looksLikeOption(argv[i]))
+                options.warnings.push_back(unknownOptionLine(argv[i]));
             if (intervalArgument == nullptr)
                 intervalArgument = argv[i];
             continue;
@@ -60,8 +113,16 @@ Options parseCommandLine(int argc, const char* const* argv)
                 continue;
             }
             value = argv[++i];
+            // `--record --slot-params` is a forgotten path, not a file named --slot-params.
+            if (findOptionWord(value) != nullptr || looksLikeOption(value)) {
+                options.error = std::string(option->word) + " needs " + option->valueName +
+                                ", not the option word " + value;
+                continue;
+            }
         }
-        option->apply(options, value);
+        if (!option->apply(options, value))
+            options.error = std::string(option->word) + " needs " + valueRule(*option) +
+                            ", not " + value;
     }
     options.intervalMs = pollIntervalFromArgument(intervalArgument);
     return options;
@@ -72,7 +133,8 @@ void printUsage(std::FILE* stream)
     std::fputs("Usage: trackwatch [interval_ms] [option...]\n"
                "\n"
                "Watches the OpenVR runtime's controllers and trackers and sends the lost body\n"
-               "parts to 127.0.0.1:9000 as the OSC parameter /avatar/parameters/OSClstrk.\n"
+               "parts to 127.0.0.1:9000 (or --osc's) as the OSC parameter\n"
+               "/avatar/parameters/OSClstrk.\n"
                "interval_ms: the poll interval, at least 200 (the default).\n"
                "\n"
                "Options:\n",

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -50,7 +52,11 @@ struct Record {
     std::array<char, 64 * 1024> buffer{};
 };
 Record gRecord;
+/// The file as opened, and as UTF-8 for messages.
+std::filesystem::path gRecordFile;
 std::string gRecordPath;
+/// The folders this run created for the record, the outermost first.
+std::vector<std::filesystem::path> gCreatedFolders;
 
 using Json = nlohmann::ordered_json;
 
@@ -139,6 +145,42 @@ std::FILE* openForAppend(const std::filesystem::path& path)
 #endif
 }
 
+bool endsInRecordExtension(const std::string& path)
+{
+    constexpr std::string_view kExtension = ".jsonl";
+    if (path.size() < kExtension.size())
+        return false;
+    const std::string_view end = std::string_view(path).substr(path.size() - kExtension.size());
+    for (std::size_t i = 0; i < end.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(end[i])) != kExtension[i])
+            return false;
+    return true;
+}
+
+/// The folders of `folder` that do not exist yet, the outermost first.
+std::vector<std::filesystem::path> foldersToCreate(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> missing;
+    std::error_code error;
+    for (std::filesystem::path at = folder; !at.empty() && !std::filesystem::exists(at, error);
+         at = at.parent_path()) {
+        missing.insert(missing.begin(), at);
+        if (at == at.parent_path())
+            break;
+    }
+    return missing;
+}
+
+/// Takes back the folders a run that never started created: only while empty, innermost first.
+void removeCreatedFolders()
+{
+    std::error_code error;
+    for (auto folder = gCreatedFolders.rbegin(); folder != gCreatedFolders.rend();
+         ++folder)
+        std::filesystem::remove(*folder, error);
+    gCreatedFolders.clear();
+}
+
 } // namespace
 
 IsoTimeText formatIsoLocalTime(std::int64_t millisecondsSinceEpoch)
@@ -168,15 +210,32 @@ bool openSessionRecord(const std::string& path)
 {
     namespace fs = std::filesystem;
     std::error_code error;
-    fs::path file = fs::path(path);
-    if (fs::is_directory(file, error)) {
+    const fs::path named = fs::u8path(path);
+    fs::path folder;
+    if (fs::is_directory(named, error)) {
+        folder = named;
+    } else if (!fs::exists(named, error) && !endsInRecordExtension(path)) {
+        // `--record ~/trackwatch-sessions` names a folder to be, not a file without extension.
+        gCreatedFolders = foldersToCreate(named);
+        if (!fs::create_directories(named, error) && error) {
+            gRecordPath = named.u8string();
+            std::fprintf(stderr, "trackwatch: cannot create the record folder %s: %s\n",
+                         gRecordPath.c_str(), error.message().c_str());
+            std::fflush(stderr);
+            return false;
+        }
+        folder = named;
+    }
+    fs::path file = named;
+    if (!folder.empty()) {
         const std::string stem = "trackwatch-" + formatFileStamp(wallClockMilliseconds());
-        file = fs::path(path) / (stem + ".jsonl");
+        file = folder / fs::u8path(stem + ".jsonl");
         for (int count = 2; fs::exists(file, error); ++count)
-            file = fs::path(path) / (stem + "-" + std::to_string(count) + ".jsonl");
+            file = folder / fs::u8path(stem + "-" + std::to_string(count) + ".jsonl");
     }
     gRecord.created = !fs::exists(file, error);
-    gRecordPath = file.string();
+    gRecordFile = file;
+    gRecordPath = file.u8string();
 
     errno = 0;
     gRecord.file = openForAppend(file);
@@ -184,6 +243,7 @@ bool openSessionRecord(const std::string& path)
         std::fprintf(stderr, "trackwatch: cannot open the record %s: %s\n", gRecordPath.c_str(),
                      errno != 0 ? std::strerror(errno) : "cannot be opened");
         std::fflush(stderr);
+        removeCreatedFolders();
         return false;
     }
     std::setvbuf(gRecord.file, gRecord.buffer.data(), _IOFBF, gRecord.buffer.size());
@@ -198,7 +258,8 @@ void abandonSessionRecord()
     gRecord.file = nullptr;
     std::error_code error;
     if (gRecord.created)
-        std::filesystem::remove(std::filesystem::path(gRecordPath), error);
+        std::filesystem::remove(gRecordFile, error);
+    removeCreatedFolders();
 }
 
 void startSessionRecord(std::uint32_t intervalMs)
