@@ -15,6 +15,7 @@ import zipfile
 from pathlib import Path
 
 import harness
+import pe_version
 import wine_harness
 from wine_harness import BUILD, SIGNALS_TEST, WineTest, not_on_windows, setUpModule, tearDownModule  # noqa: F401
 
@@ -356,9 +357,13 @@ class Package(WineTest):
 
     def test_contents(self):
         names = sorted(p.name for p in PACKAGE.iterdir())
-        self.assertEqual(names, ["LICENSE-OpenVR.txt", "NOTICE.txt", "README.txt",
-                                 "openvr_api.dll", "trackwatch-autostart.exe", "trackwatch-report.exe",
-                                 "trackwatch.exe"])
+        expected = ["LICENSE-GCC-runtime.txt", "LICENSE-OpenVR.txt", "LICENSE-mingw-w64.txt",
+                    "LICENSE-nlohmann-json.txt", "NOTICE.txt", "README.txt", "openvr_api.dll",
+                    "trackwatch-autostart.exe", "trackwatch-report.exe", "trackwatch.exe"]
+        # The GUI build of the program goes in when the build has made it.
+        if (BUILD / "trackwatchw.exe").exists():
+            expected = sorted(expected + ["trackwatchw.exe"])
+        self.assertEqual(names, expected)
         with zipfile.ZipFile(PACKAGE_ZIP) as archive:
             self.assertEqual(sorted(n for n in archive.namelist() if not n.endswith("/")),
                              [f"trackwatch-windows-x64/{n}" for n in names])
@@ -375,6 +380,53 @@ class Package(WineTest):
             self.assertEqual(sorted(d.lower() for d in imports), dlls, exe)
         self.assertIn("trackwatch-autostart.exe enable", (PACKAGE / "README.txt").read_text())
 
+    def test_every_program_says_what_it_is(self):
+        # Windows shows these on the Details tab; a program without them, or with another's
+        # description, looks like something else to the user and to support tools.
+        version = project_version()
+        numbers = tuple(int(n) for n in version.split(".")) + (0,) * (4 - version.count(".") - 1)
+        with zipfile.ZipFile(PACKAGE_ZIP) as archive, tempfile.TemporaryDirectory() as folder:
+            exes = [n for n in archive.namelist() if n.endswith(".exe")]
+            self.assertGreaterEqual(len(exes), 3)
+            for member in exes:
+                exe = Path(archive.extract(member, folder))
+                with self.subTest(exe.name):
+                    file_version, product_version, tables = pe_version.version_resource(exe)
+                    self.assertEqual((file_version, product_version), (numbers, numbers))
+                    [strings] = tables.values()
+                    self.assertEqual({k: strings[k] for k in ("ProductName", "ProductVersion",
+                                                              "FileVersion", "OriginalFilename")},
+                                     {"ProductName": "trackwatch", "ProductVersion": version,
+                                      "FileVersion": version, "OriginalFilename": exe.name})
+                    self.assertRegex(strings["FileDescription"], rf"^{re.escape(exe.stem)}: \S")
+
+    def test_notice_names_every_licence_and_program(self):
+        with zipfile.ZipFile(PACKAGE_ZIP) as archive:
+            members = {n.split("/", 1)[1]: n for n in archive.namelist() if not n.endswith("/")}
+            notice = archive.read(members["NOTICE.txt"]).decode()
+            texts = {name: archive.read(member).decode() for name, member in members.items()
+                     if name.startswith("LICENSE-")}
+        named = set(re.findall(r"LICENSE-[\w.-]+?\.txt", notice))
+        # Each licence named is there, and each one there is named.
+        self.assertEqual(named, set(texts))
+        for exe in (n for n in members if n.endswith((".exe", ".dll"))):
+            self.assertIn(exe, notice)
+        # Each text holds the licence itself, not just a pointer to a Debian system's copy.
+        for name, phrases in [
+                ("LICENSE-OpenVR.txt", ["Redistribution and use in source and binary forms",
+                                        "JsonCpp"]),
+                ("LICENSE-mingw-w64.txt", ["License: ZPL-2.1",
+                                           "Files: mingw-w64-libraries/winpthreads/*",
+                                           "License: expat"]),
+                ("LICENSE-GCC-runtime.txt", ["GCC RUNTIME LIBRARY EXCEPTION",
+                                             "Version 3.1, 31 March 2009",
+                                             "GNU GENERAL PUBLIC LICENSE",
+                                             "TERMS AND CONDITIONS"]),
+                ("LICENSE-nlohmann-json.txt", ["Niels Lohmann",
+                                               "Permission is hereby granted"])]:
+            for phrase in phrases:
+                self.assertIn(phrase, texts[name], name)
+
     def test_packaged_program_runs(self):
         # From the package folder, against the stand-in runtime: start-up error, then a run.
         exe = PACKAGE / "trackwatch.exe"
@@ -387,6 +439,11 @@ class Package(WineTest):
         # Right hand and left foot always; the left hand in frame 2, the waist in frame 3.
         self.assertEqual(run.masks[:3], [0b110, 0b111, 0b100_0000_0110])
 
+
+def project_version():
+    """The version the Windows build was configured with."""
+    cache = (BUILD / "CMakeCache.txt").read_text()
+    return re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(\S+)$", cache, re.M).group(1)
 
 
 class Report(unittest.TestCase):
