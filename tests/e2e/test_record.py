@@ -147,6 +147,48 @@ class Record(E2ETest):
         self.assertIn(made[0].replace("-2.jsonl", ".jsonl"), taken)
         self.assertEqual(read_record(folder / made[0])[0]["event"], "start")
 
+    def test_what_a_path_names(self):
+        # (path as given, made beforehand, what it is: "folder" gets a new file inside, "file" is
+        # the record itself)
+        rows = [
+            ("sessions", "folder", "folder"),          # an existing folder
+            ("old.log", "file", "file"),               # an existing file, whatever its name
+            ("new.jsonl", None, "file"),               # a new file, by its extension
+            ("a/b/sessions", None, "folder"),          # anything else: a folder, with parents
+            ("trailing/", None, "folder"),
+        ]
+        for name, made, expected in rows:
+            with self.subTest(path=name):
+                with self.session(SCENARIO) as session:
+                    path = session.dir / name
+                    if made == "folder":
+                        path.mkdir()
+                    elif made == "file":
+                        path.write_text('{"event":"earlier"}\n')
+                    run = session.run("--record", str(session.dir) + "/" + name, cycles=2)
+                    self.assertCleanShutdown(run)
+                    self.assertEqual(run.stderr, "")
+                    if expected == "folder":
+                        self.assertTrue(path.is_dir())
+                        files = list(path.iterdir())
+                        self.assertEqual(len(files), 1, files)
+                        self.assertRegex(files[0].name, r"^trackwatch-\d{8}-\d{6}\.jsonl$")
+                        record = files[0]
+                    else:
+                        self.assertTrue(path.is_file())
+                        record = path
+                    lines = read_record(record)
+                    if made == "file":
+                        self.assertEqual(lines[0], {"event": "earlier"})
+                        lines = lines[1:]
+                    self.assertEqual((lines[0]["event"], lines[-1]["event"]), ("start", "end"))
+
+    def test_a_failed_start_takes_back_the_folders_it_made(self):
+        session = self.session(SCENARIO, registry=False)
+        run = session.run("--record", session.dir / "made" / "for" / "it")
+        self.assertEqual(run.returncode, 1)
+        self.assertFalse((session.dir / "made").exists())
+
     def test_a_path_that_cannot_be_opened(self):
         session = self.session(SCENARIO)
         path = session.dir / "no such folder" / "r.jsonl"
