@@ -146,7 +146,8 @@ private:
     void unexpected(const char* call);
 };
 
-/// Symbolic name of an init error, as the runtime reports it.
+/// Symbolic name of an init error, as the runtime reports it; "VRInitError_StandinUnknown"
+/// for a code the header does not name.
 const char* initErrorSymbol(vr::EVRInitError error);
 
 } // namespace standin
