@@ -121,7 +121,10 @@ void System::GetDeviceToAbsoluteTrackingPose(vr::ETrackingUniverseOrigin eOrigin
         pose.bDeviceIsConnected = entry->connected.at(frame) == '1';
         pose.bPoseIsValid = entry->poseValid.at(frame) == '1';
         pose.eTrackingResult =
-            pose.bPoseIsValid ? vr::TrackingResult_Running_OK : vr::TrackingResult_Running_OutOfRange;
+            !entry->trackingResult.empty()
+                ? static_cast<vr::ETrackingResult>(entry->trackingResult.at(frame))
+            : pose.bPoseIsValid ? vr::TrackingResult_Running_OK
+                                : vr::TrackingResult_Running_OutOfRange;
         for (int axis = 0; axis < 3; ++axis)
             pose.mDeviceToAbsoluteTracking.m[axis][axis] = 1.0f;
     }
@@ -200,6 +203,74 @@ uint32_t System::GetStringTrackedDeviceProperty(vr::TrackedDeviceIndex_t unDevic
         return report(vr::TrackedProp_BufferTooSmall, needed);
     std::memcpy(pchValue, text.c_str(), needed);
     return report(vr::TrackedProp_Success, needed);
+}
+
+namespace {
+
+/// Which of the device's true-or-false properties `prop` is; null for any other.
+const FramePattern* flagProperty(const Device& device, vr::ETrackedDeviceProperty prop)
+{
+    switch (prop) {
+    case vr::Prop_DeviceProvidesBatteryStatus_Bool:
+        return &device.providesBattery;
+    case vr::Prop_DeviceIsCharging_Bool:
+        return &device.charging;
+    default:
+        return nullptr;
+    }
+}
+
+/// Whether the device has `prop` at all, of whichever type.
+bool hasProperty(const Device& device, vr::ETrackedDeviceProperty prop)
+{
+    if (prop == vr::Prop_DeviceBatteryPercentage_Float)
+        return !device.batteryLevel.empty();
+    const FramePattern* flag = flagProperty(device, prop);
+    return flag && !flag->characters.empty();
+}
+
+template <typename Value>
+Value answer(vr::ETrackedPropertyError* pError, vr::ETrackedPropertyError error, Value value)
+{
+    if (pError)
+        *pError = error;
+    return value;
+}
+
+} // namespace
+
+bool System::GetBoolTrackedDeviceProperty(vr::TrackedDeviceIndex_t unDeviceIndex,
+                                          vr::ETrackedDeviceProperty prop,
+                                          vr::ETrackedPropertyError* pError)
+{
+    arrive("GetBoolTrackedDeviceProperty", unDeviceIndex, "%u %d %s", unDeviceIndex,
+           static_cast<int>(prop), pError ? "error" : "noerror");
+    const Device* entry = device(unDeviceIndex);
+    if (entry == nullptr)
+        return answer(pError, vr::TrackedProp_InvalidDevice, false);
+    if (!hasProperty(*entry, prop))
+        return answer(pError, vr::TrackedProp_UnknownProperty, false);
+    // As the runtime does, a property asked for as the wrong type is an error of its own.
+    const FramePattern* flag = flagProperty(*entry, prop);
+    if (flag == nullptr)
+        return answer(pError, vr::TrackedProp_WrongDataType, false);
+    return answer(pError, vr::TrackedProp_Success, flag->at(frame) == '1');
+}
+
+float System::GetFloatTrackedDeviceProperty(vr::TrackedDeviceIndex_t unDeviceIndex,
+                                            vr::ETrackedDeviceProperty prop,
+                                            vr::ETrackedPropertyError* pError)
+{
+    arrive("GetFloatTrackedDeviceProperty", unDeviceIndex, "%u %d %s", unDeviceIndex,
+           static_cast<int>(prop), pError ? "error" : "noerror");
+    const Device* entry = device(unDeviceIndex);
+    if (entry == nullptr)
+        return answer(pError, vr::TrackedProp_InvalidDevice, 0.0f);
+    if (!hasProperty(*entry, prop))
+        return answer(pError, vr::TrackedProp_UnknownProperty, 0.0f);
+    if (prop != vr::Prop_DeviceBatteryPercentage_Float)
+        return answer(pError, vr::TrackedProp_WrongDataType, 0.0f);
+    return answer(pError, vr::TrackedProp_Success, entry->batteryLevel.at(frame));
 }
 
 // The rest of the interface: the monitor never calls these, so each only leaves a trace line
@@ -291,22 +362,6 @@ vr::TrackedDeviceIndex_t System::GetTrackedDeviceIndexForControllerRole(vr::ETra
 {
     unexpected("GetTrackedDeviceIndexForControllerRole");
     return vr::k_unTrackedDeviceIndexInvalid;
-}
-bool System::GetBoolTrackedDeviceProperty(vr::TrackedDeviceIndex_t, vr::ETrackedDeviceProperty,
-                                          vr::ETrackedPropertyError* pError)
-{
-    unexpected("GetBoolTrackedDeviceProperty");
-    if (pError)
-        *pError = vr::TrackedProp_UnknownProperty;
-    return false;
-}
-float System::GetFloatTrackedDeviceProperty(vr::TrackedDeviceIndex_t, vr::ETrackedDeviceProperty,
-                                            vr::ETrackedPropertyError* pError)
-{
-    unexpected("GetFloatTrackedDeviceProperty");
-    if (pError)
-        *pError = vr::TrackedProp_UnknownProperty;
-    return 0.0f;
 }
 int32_t System::GetInt32TrackedDeviceProperty(vr::TrackedDeviceIndex_t, vr::ETrackedDeviceProperty,
                                               vr::ETrackedPropertyError* pError)
