@@ -55,7 +55,7 @@ EndCause causeOf(int trigger)
     if (gSlotParams)
         sendSlotParams(0);
     gEndDatagramsSent.store(true);
-    recordSessionEnd(causeOf(trigger));
+    recordSessionEnd(causeOf(trigger), trigger > 0 ? trigger : 0);
     announceEndSent();
     std::exit(0);
 }

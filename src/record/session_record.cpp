@@ -301,11 +301,13 @@ void recordDeviceAbsent(vr::TrackedDeviceIndex_t index)
     writeDeviceLine(index, device);
 }
 
-void recordSessionEnd(EndCause cause)
+void recordSessionEnd(EndCause cause, int signalNumber)
 {
     if (gRecord.file == nullptr || gRecord.stopped)
         return;
     Json line = timedLine(RecordEvent::End);
     line[named(RecordField::How)] = endCauseName(cause);
+    if (signalNumber > 0)
+        line[named(RecordField::Signal)] = signalNumber;
     writeLine(line);
 }

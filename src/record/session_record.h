@@ -35,8 +35,9 @@ void recordDeviceSeen(vr::TrackedDeviceIndex_t index, BodySlot slot, std::string
 /// line for a device that was seen before, with the texts last seen.
 void recordDeviceAbsent(vr::TrackedDeviceIndex_t index);
 
-/// Writes the end line.
-void recordSessionEnd(EndCause cause);
+/// Writes the end line; for an end by a signal, `signalNumber` names it (2 for Ctrl+C, 21 for
+/// Ctrl+Break, 15, 1), 0 for the others.
+void recordSessionEnd(EndCause cause, int signalNumber);
 
 /// "2026-12-22T19:04:05.123+01:00": local time with milliseconds (truncated) and UTC offset.
 using IsoTimeText = std::array<char, 32>;

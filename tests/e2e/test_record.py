@@ -75,7 +75,8 @@ class Record(E2ETest):
         self.assertEqual((start["event"], start["interval_ms"]), ("start", 250))
         self.assertRegex(start["version"], r"^\d+\.\d+\.\d+$")
         self.assertRegex(start["time"], ISO)
-        self.assertEqual(list(end), ["event", "t_ms", "time", "how"])
+        self.assertEqual(list(end), ["event", "t_ms", "time", "how", "signal"])
+        self.assertEqual(end["signal"], 2)
         self.assertEqual((end["event"], end["how"]), ("end", "interrupt"))
 
         self.assertEqual([(d["index"], d["state"]) for d in devices],
@@ -104,13 +105,15 @@ class Record(E2ETest):
                     record = session.dir / "r.jsonl"
                     run = session.run("--record", record, cycles=2, signum=signum)
                     self.assertEqual(run.returncode, 0, run.stderr)
-                    self.assertEqual(read_record(record)[-1]["how"], how)
+                    end = read_record(record)[-1]
+                    self.assertEqual((end["how"], end["signal"]), (how, signum))
         with self.session(SCENARIO + f"event {QUIT} 2\n") as session:
             record = session.dir / "r.jsonl"
             run = session.run("--record", record, "--exit-with-runtime")
             self.assertEqual(run.returncode, 0, run.stderr)
             lines = read_record(record)
             self.assertEqual(lines[-1]["how"], "runtime-quit")
+            self.assertNotIn("signal", lines[-1])
             self.assertEqual(len(expected_device_lines(2)), len(lines) - 2)
 
     def test_a_second_session_is_appended(self):
