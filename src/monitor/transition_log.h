@@ -9,8 +9,14 @@
 #include <cstdint>
 #include <string_view>
 
-/// Tracking state per body slot, true while tracking. Room for 20 slots, 12 in use.
-using SlotStateTable = std::array<bool, 20>;
+/// The slots the tracking state has room for: the twelve in use (kBodySlotCount) and eight kept
+/// free, so that body parts added later fit the table without changing its shape.
+constexpr std::size_t kSlotStateRoom = 20;
+static_assert(kSlotStateRoom >= kBodySlotCount, "every slot in use has its state");
+
+/// Tracking state per body slot, true while tracking; every slot starts as not tracking, so
+/// its first valid pose writes "Tracking".
+using SlotStateTable = std::array<bool, kSlotStateRoom>;
 
 enum class Transition { None, Tracking, Lost };
 

@@ -30,7 +30,7 @@ import test_record
 import test_slot_params
 import test_startup
 
-BODY = test_interrupt.BODY
+BODY = harness.BODY
 SESSION_END = BUILD / "tests" / "wine" / "send_session_end.exe"
 PACKAGE = BUILD / "package" / "trackwatch-windows-x64"
 INIT_ERROR_SYMBOLS = BUILD / "tests" / "wine" / "init_error_symbols.exe"
