@@ -6,11 +6,12 @@ import os
 import re
 import resource
 import signal
+import subprocess
 import time
 import unittest
 from pathlib import Path
 
-from harness import E2ETest, assert_clean_shutdown
+from harness import BUILD, E2ETest, assert_clean_shutdown
 
 # Frames 1-6 (the last character holds afterwards). Two left-foot trackers disagree; the waist
 # is switched off in frames 3-4; the first left foot and the chest drop together in frame 3;
@@ -32,6 +33,7 @@ DEVICES = {  # index: (slot, type, serial, connected by frame, valid by frame)
     6: ("Chest", "vive_tracker_chest", "C", "1", "110001"),
     8: ("RightFoot", "vive_tracker_right_foot", "Zoë\\8", "001111", "0"),
 }
+RECORD_SPANS = Path(os.environ.get("RECORD_SPANS_BIN", BUILD / "tests" / "record_spans"))
 ISO = r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$"
 QUIT = 700
 
@@ -59,6 +61,76 @@ def expected_device_lines(frames):
 
 def read_record(path):
     return [json.loads(line) for line in Path(path).read_text().splitlines()]
+
+
+def expected_spans(frames):
+    """Per device index, the frame runs the scenario puts it in each state other than tracking:
+    {index: {"lost": [(first, last)], "off": [...], "unseen": [...]}}, frames counted from 1."""
+    spans = {}
+    for index, (_, _, _, connected, valid) in DEVICES.items():
+        states = []
+        for frame in range(1, frames + 1):
+            if at(connected, frame) == "1":
+                states.append("tracking" if at(valid, frame) == "1" else "lost")
+            else:
+                states.append("off" if any(s != "unseen" for s in states) else "unseen")
+        runs = {"lost": [], "off": [], "unseen": []}
+        for frame, state in enumerate(states, start=1):
+            if state == "tracking":
+                continue
+            if runs[state] and runs[state][-1][1] == frame - 1:
+                runs[state][-1] = (runs[state][-1][0], frame)
+            else:
+                runs[state].append((frame, frame))
+        spans[index] = runs
+    return spans
+
+
+class RoundTrip(E2ETest):
+    def test_the_reports_reader_reads_back_what_the_scenario_served(self):
+        session = self.session(SCENARIO, snapshots=True)
+        record = session.dir / "session.jsonl"
+        run = session.run("--record", record, "250", cycles=7)
+        self.assertCleanShutdown(run)
+        sessions = json.loads(subprocess.run([str(RECORD_SPANS), str(record)], check=True,
+                                             capture_output=True, text=True).stdout)
+        self.assertEqual(len(sessions), 1)
+        read = sessions[0]
+        self.assertEqual((read["ended"], read["how"], read["skipped"]), (True, "interrupt", 0))
+        self.assertEqual(read["length_ms"], read_record(record)[-1]["t_ms"])
+
+        # A frame's lines are written during its scan: on the record's clock, its snapshot's
+        # time from the first snapshot, plus the first frame's own t_ms, plus the scan.
+        stamps = run.snapshot_times
+        frames = len(stamps)
+        first_ms = read_record(record)[1]["t_ms"]
+
+        def frame_ms(frame):
+            return (stamps[frame - 1] - stamps[0]) / 1e6 + first_ms
+
+        def check_boundary(ms, frame, what):
+            if frame > frames:  # open at the end: the session's end closes it
+                self.assertEqual(ms, read["length_ms"], what)
+            elif frame == 1 and what.endswith("start"):
+                self.assertLessEqual(ms, first_ms, what)  # unseen from the session's start
+            else:
+                self.assertGreaterEqual(ms, frame_ms(frame) - 5, what)
+                self.assertLess(ms, frame_ms(frame) + 60, what)
+
+        expected = expected_spans(frames)
+        self.assertEqual(sorted(d["index"] for d in read["devices"]), sorted(DEVICES))
+        for device in read["devices"]:
+            index = device["index"]
+            slot, _, serial, _, _ = DEVICES[index]
+            self.assertEqual((device["slot"], device["serial"]), (slot, serial))
+            for state in ("lost", "off", "unseen"):
+                runs = expected[index][state]
+                self.assertEqual(len(device[state]), len(runs),
+                                 f"device {index} {state}: {device[state]} for frames {runs}")
+                for (start, end), (first, last) in zip(device[state], runs):
+                    what = f"device {index} {state} frames {first}-{last}"
+                    check_boundary(start, 1 if state == "unseen" else first, what + " start")
+                    check_boundary(end, last + 1, what + " end")
 
 
 class Record(E2ETest):
