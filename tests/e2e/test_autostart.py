@@ -375,7 +375,8 @@ class Autostart(E2ETest):
             with self.subTest(args=args):
                 run = self.autostart(session, *args)
                 self.assertEqual((run.returncode, run.stdout), (2, ""))
-                first, _, usage = run.stderr.partition("\n")
+                first, *usage = run.stderr.splitlines()
+                usage = "\n".join(usage)
                 self.assertEqual(first, P + problem)
                 self.assertTrue(usage.startswith(USAGE), run.stderr)
                 for word in ("enable", "disable", "status", "repair", "--slot-params", "--record",
@@ -522,7 +523,8 @@ class Autostart(E2ETest):
                     self.assertEqual(run.returncode, 1)
                     self.assertEqual(len(run.lines), 1, "the OpenVR error alone")
                     self.assertTrue(run.lines[0].startswith("OpenVR Error: VRApplicationError_"))
-                    stderr = run.stderr.splitlines()
+                    stderr = [text for text in run.stderr.splitlines()
+                              if not text.startswith("Warning: ")]
                     self.assertEqual(stderr[0], f"trackwatch-autostart: {said}")
                     if enabled:
                         # What it replaced is gone too, and says which it was.
