@@ -176,9 +176,9 @@ fs::path monitorToRegister(const std::vector<fs::path>& candidates)
     return {};
 }
 
-/// The trackwatch beside this program, for enable and repair; says why when there is none,
-/// and warns when it is not the preferred one.
-bool findMonitor(fs::path& monitor)
+/// The trackwatch beside this program, for enable and repair; says why when there is none.
+/// `warning` is for after the registration when it is not the preferred one.
+bool findMonitor(fs::path& monitor, std::string& warning)
 {
     const std::vector<fs::path> candidates = monitorsBesideThisProgram();
     if (candidates.empty()) {
@@ -190,10 +190,8 @@ bool findMonitor(fs::path& monitor)
         tell("no trackwatch program beside this one: " + candidates.back().u8string());
         return false;
     }
-    if (monitor != candidates.front()) {
-        std::fprintf(stderr, "%s\n", fallbackMonitorWarning(candidates.front(), monitor).c_str());
-        std::fflush(stderr);
-    }
+    if (monitor != candidates.front())
+        warning = fallbackMonitorWarning(candidates.front(), monitor);
     return true;
 }
 
@@ -329,19 +327,21 @@ std::string manifestFor(const fs::path& monitor, const std::string& arguments, s
     }
 }
 
-void warnAboutLocation(const fs::path& monitor)
+/// After a registration: what is known to go wrong with the program registered.
+void warnAbout(const fs::path& monitor, const std::string& fallbackWarning)
 {
-    const std::string warning = launchLocationWarning(monitor);
-    if (!warning.empty()) {
-        std::fprintf(stderr, "%s\n", warning.c_str());
-        std::fflush(stderr);
+    for (const std::string& warning : {fallbackWarning, launchLocationWarning(monitor)}) {
+        if (!warning.empty())
+            std::fprintf(stderr, "%s\n", warning.c_str());
     }
+    std::fflush(stderr);
 }
 
 int enableAutostart(const AutostartCommand& command, const fs::path& manifest)
 {
     fs::path monitor;
-    if (!findMonitor(monitor))
+    std::string fallbackWarning;
+    if (!findMonitor(monitor, fallbackWarning))
         return 1;
     fs::path recordFolder;
     if (command.record) {
@@ -372,14 +372,15 @@ int enableAutostart(const AutostartCommand& command, const fs::path& manifest)
     const std::string replacedSummary = replaced ? manifestSummary(manifest) : std::string();
     const int status = registerManifest(applications, manifest, text, replaced, replacedSummary);
     if (status == 0)
-        warnAboutLocation(monitor);
+        warnAbout(monitor, fallbackWarning);
     return status;
 }
 
 int repairAutostart(const fs::path& manifest)
 {
     fs::path monitor;
-    if (!findMonitor(monitor))
+    std::string fallbackWarning;
+    if (!findMonitor(monitor, fallbackWarning))
         return 1;
     vr::IVRApplications* applications = attach();
     if (applications == nullptr)
@@ -409,7 +410,7 @@ int repairAutostart(const fs::path& manifest)
         applications, manifest, text, true,
         "binary " + registered.binaryPath + ", arguments " + registered.arguments);
     if (status == 0)
-        warnAboutLocation(monitor);
+        warnAbout(monitor, fallbackWarning);
     return status;
 }
 

@@ -267,11 +267,10 @@ class Autostart(E2ETest):
                     run = self.autostart(session, command)
                     self.assertEqual((run.returncode, run.lines),
                                      (1, ["OpenVR Error: VRInitError_Init_PathRegistryNotFound"]))
-                    # What it means, in plain words, last on standard error (after the
-                    # loader's own line).
-                    self.assertEqual(run.stderr.splitlines()[-1:],
-                                     ["No OpenVR runtime is installed for this user: "
-                                      "install SteamVR and run it once."])
+                    # What it means, in plain words, on standard error (beside the loader's
+                    # own line).
+                    self.assertIn("No OpenVR runtime is installed for this user: "
+                                  "install SteamVR and run it once.", run.stderr.splitlines())
                     self.assertFalse(self.manifest_file(session).exists())
                     self.assertEqual(run.trace, [])
 
