@@ -345,7 +345,7 @@ int enableAutostart(const AutostartCommand& command, const fs::path& manifest)
         return 1;
     fs::path recordFolder;
     if (command.record) {
-        recordFolder = defaultRecordFolder();
+        recordFolder = autostartRecordFolder();
         if (recordFolder.empty())
             return reportLocalFailure("cannot find the user's folder for recorded sessions");
     }

@@ -40,7 +40,9 @@ const char* const kOptionWords[] = {"--help", "--version", "--slot-params", "--r
                                     "--osc", "--battery", nullptr};
 const char* const kCommandWords[] = {"enable", "disable", "status", "repair", nullptr};
 
-/// An optional sign and decimal digits: what trackwatch reads as its interval.
+/// An optional sign and decimal digits. trackwatch itself reads more as an interval (like C's
+/// atoi: "1500ms" is 1500, "x" is 0), but what goes into the manifest is only what was plainly
+/// meant as a number.
 bool isIntervalWord(const std::string& word)
 {
     std::size_t i = word[0] == '+' || word[0] == '-' ? 1 : 0;

@@ -8,9 +8,9 @@
 /// cannot be found.
 std::filesystem::path autostartManifestPath();
 
-/// The per-user folder trackwatch records sessions into by default; empty when the user's
-/// folders cannot be found.
-std::filesystem::path defaultRecordFolder();
+/// The per-user folder that `enable --record` hands to trackwatch's --record (trackwatch has no
+/// record folder of its own); empty when the user's folders cannot be found.
+std::filesystem::path autostartRecordFolder();
 
 /// The file trackwatch writes its lines to when the runtime starts it, which gives it no
 /// terminal; empty where trackwatch needs no --log for that (the windowless Windows program

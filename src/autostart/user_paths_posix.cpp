@@ -47,7 +47,7 @@ fs::path autostartManifestPath()
     return config.empty() ? config : config / "trackwatch" / "trackwatch.vrmanifest";
 }
 
-fs::path defaultRecordFolder()
+fs::path autostartRecordFolder()
 {
     const fs::path state = xdgFolder("XDG_STATE_HOME", ".local/state");
     return state.empty() ? state : state / "trackwatch" / "sessions";

@@ -34,7 +34,7 @@ fs::path autostartManifestPath()
     return roaming.empty() ? roaming : roaming / L"trackwatch" / L"trackwatch.vrmanifest";
 }
 
-fs::path defaultRecordFolder()
+fs::path autostartRecordFolder()
 {
     const fs::path local = folderFromEnvironment(L"LOCALAPPDATA");
     return local.empty() ? local : local / L"trackwatch" / L"sessions";
