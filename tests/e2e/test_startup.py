@@ -19,9 +19,9 @@ class StartupErrors(E2ETest):
         run = self.session(registry=False).run()
         self.assertOpenVrError(run, "VRInitError_Init_PathRegistryNotFound")
         self.assertEqual(run.trace, [])
-        # The loader says its own piece first.
-        self.assertEqual(run.stderr.splitlines()[-1],
-                         "No OpenVR runtime is installed for this user: install SteamVR and run it once.")
+        # The loader says its own piece too.
+        self.assertIn("No OpenVR runtime is installed for this user: install SteamVR and run it once.",
+                      run.stderr.splitlines())
 
     def test_plain_words_follow_the_common_errors_on_standard_error(self):
         for code, advice in [

@@ -414,8 +414,9 @@ class Package(WineTest):
         self.assertIn("Redistribution and use in source and binary forms",
                       (PACKAGE / "LICENSE-OpenVR.txt").read_text())
         # Only Windows' own DLLs and the OpenVR loader: no libstdc++, libgcc or winpthread.
+        # shell32 splits the wide command line.
         for exe, dlls in [("trackwatch.exe", ["kernel32.dll", "msvcrt.dll", "openvr_api.dll",
-                                              "user32.dll", "ws2_32.dll"]),
+                                              "shell32.dll", "user32.dll", "ws2_32.dll"]),
                           ("trackwatch-autostart.exe", ["kernel32.dll", "msvcrt.dll",
                                                         "openvr_api.dll"])]:
             dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", str(PACKAGE / exe)],
