@@ -418,7 +418,7 @@ class Package(WineTest):
         for exe, dlls in [("trackwatch.exe", ["kernel32.dll", "msvcrt.dll", "openvr_api.dll",
                                               "shell32.dll", "user32.dll", "ws2_32.dll"]),
                           ("trackwatch-autostart.exe", ["kernel32.dll", "msvcrt.dll",
-                                                        "openvr_api.dll"])]:
+                                                        "openvr_api.dll", "shell32.dll"])]:
             dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", str(PACKAGE / exe)],
                                   check=True, capture_output=True, text=True).stdout
             imports = sorted(set(re.findall(r"DLL Name: (\S+)", dump)))
