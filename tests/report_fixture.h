@@ -2,10 +2,18 @@
 
 // Record lines for the report's tests, made by the JSON library as the program's writer does.
 
+#include "report/record.h"
+#include "report/report_page.h"
+#include "report/report_text.h"
+#include "report/session_summary.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <map>
+#include <regex>
 #include <string>
+#include <vector>
 
 namespace report_fixture {
 
@@ -71,6 +79,55 @@ inline std::string nineSeconds()
            deviceLine(5000, kLeftFoot, "lost") + deviceLine(5500, kRightFoot, "tracking") +
            deviceLine(6000, kLeftFoot, "tracking") + deviceLine(7000, kHand, "lost") +
            deviceLine(8001, kRightFoot, "lost") + endLine(9000);
+}
+
+/// A record read, summed up and drawn as both the page and the console's table.
+using Attributes = std::map<std::string, std::string>;
+
+/// Every element `<name ...>` of the page with its attributes, read back as any tool would.
+inline std::vector<Attributes> elements(const std::string& html, const std::string& name,
+                                 const std::string& cssClass = "")
+{
+    static const std::regex kAttribute(R"re(([a-z-]+)="([^"]*)")re");
+    std::vector<Attributes> found;
+    const std::string opening = "<" + name + " ";
+    for (std::size_t at = html.find(opening); at != std::string::npos;
+         at = html.find(opening, at + 1)) {
+        const std::string tag = html.substr(at, html.find('>', at) - at);
+        Attributes attributes;
+        for (std::sregex_iterator it(tag.begin(), tag.end(), kAttribute), end; it != end; ++it)
+            attributes[(*it)[1]] = (*it)[2];
+        if (cssClass.empty() || attributes["class"] == cssClass)
+            found.push_back(attributes);
+    }
+    return found;
+}
+
+struct Page {
+    std::vector<RecordFile> files;
+    std::vector<SessionReport> sessions;
+    std::string html;
+    std::string text;
+};
+
+inline Page pageOf(const std::string& record)
+{
+    Page page;
+    page.files.push_back(readRecordText("r.jsonl", record));
+    page.sessions = reportSessions(page.files);
+    page.html = reportPage(page.files, page.sessions);
+    page.text = reportText(page.sessions);
+    return page;
+}
+
+inline std::int64_t number(const Attributes& attributes, const char* name)
+{
+    return std::stoll(attributes.at(name));
+}
+
+inline double decimal(const Attributes& attributes, const char* name)
+{
+    return std::stod(attributes.at(name));
 }
 
 } // namespace report_fixture

@@ -350,6 +350,11 @@ void readEnd(RecordReader& reader, LineReading& reading)
 
 } // namespace
 
+std::string deviceShortName(const RecordDevice& device)
+{
+    return device.slot + " #" + std::to_string(device.index);
+}
+
 RecordReader startRecord(std::string name)
 {
     RecordReader reader;

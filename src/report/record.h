@@ -20,6 +20,9 @@ struct RecordDevice {
     std::string serial;
 };
 
+/// "LeftFoot #5", the short name of a device in lists.
+std::string deviceShortName(const RecordDevice& device);
+
 struct StateChange {
     std::int64_t tMs = 0;
     std::uint32_t device = 0; ///< into RecordSession::devices

@@ -2,6 +2,7 @@
 
 #include "clock_text.h"
 #include "report_text.h"
+#include "text_escape.h"
 #include "timeline_svg.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "report_text.h"
 
 #include "clock_text.h"
-#include "timeline_svg.h"
+#include "text_escape.h"
 
 #include <algorithm>
 #include <array>
@@ -72,16 +72,6 @@ std::string lostTogetherDevices(const RecordSession& session, const LostTogether
         lastMs = std::max(lastMs, start.tMs);
     }
     return text + " within " + formatDuration(lastMs - moment.starts.front().tMs);
-}
-
-std::string printable(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
-    }
-    return out;
 }
 
 std::string reportText(const std::vector<SessionReport>& sessions)

@@ -19,9 +19,6 @@ std::string sessionEnding(const RecordSession& session);
 /// "Chest #4, LeftKnee #7 within 120 ms".
 std::string lostTogetherDevices(const RecordSession& session, const LostTogether& moment);
 
-/// A device's text as it may go to a console or a page: control characters become '?'.
-std::string printable(std::string_view text);
-
 /// The console's version of the report: per session its title, one line per device and the
 /// lost-together moments.
 std::string reportText(const std::vector<SessionReport>& sessions);

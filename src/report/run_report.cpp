@@ -4,6 +4,7 @@
 #include "report_page.h"
 #include "report_text.h"
 #include "session_summary.h"
+#include "text_escape.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,7 @@
 #include "timeline_svg.h"
 
 #include "clock_text.h"
+#include "text_escape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,40 +87,6 @@ void appendSpans(std::string& svg, const char* cssClass, const char* stateWords,
 }
 
 } // namespace
-
-std::string escapeHtml(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            // Control characters have no place in XML, so the SVG stays readable by any parser.
-            out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
-        }
-    }
-    return out;
-}
-
-std::string deviceShortName(const RecordDevice& device)
-{
-    return device.slot + " #" + std::to_string(device.index);
-}
 
 std::vector<DrawnSpan> mergeSpans(const std::vector<Span>& spans, double msPerPixel)
 {

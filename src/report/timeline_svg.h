@@ -40,9 +40,3 @@ TimeTicks chooseTicks(std::int64_t startWallMs, std::int64_t lengthMs, int maxTi
 /// The session's timeline as an inline SVG element. `number` makes its ids unique in a page.
 std::string timelineSvg(const RecordSession& session, const SessionSummary& summary,
                         const std::vector<std::uint32_t>& deviceOrder, int number);
-
-/// Text for HTML: &, <, >, " and ' as references, control characters as '?'.
-std::string escapeHtml(std::string_view text);
-
-/// "LeftFoot #5", the short name of a device in lists.
-std::string deviceShortName(const RecordDevice& device);
