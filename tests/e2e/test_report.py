@@ -16,6 +16,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
+from harness import REPO
 from report_check import (BAR_HEIGHT, BAR_OFFSET, AXIS_HEIGHT, FIXTURE, LOST_COLOUR, OFF_COLOUR,
                           PLOT_WIDTH, PLOT_X, ROW_PITCH, drawn_rects, expected_rects, newest_first,
                           page_timelines, read_png, read_record, run_report)
@@ -182,13 +183,45 @@ class ReportProgram(ReportTest):
 
     def test_arguments(self):
         record = self.write("r.jsonl", session_text("2026-12-22T19:00:00.000+01:00"))
-        for args, status in [((), 2), (("-o",), 2), ((record, "-o"), 2), (("--bogus", record), 2),
-                             (("--help",), 0), (("-h",), 0)]:
+        version = re.search(r"project\(trackwatch VERSION (\S+)",
+                            (REPO / "CMakeLists.txt").read_text())[1]
+        usage = "usage: trackwatch-report RECORD... [-o OUT.html]"
+        # words, status, the first line it prints (on stdout for 0, on stderr before the usage)
+        for args, status, first in [
+            ((), 2, "trackwatch-report: no record to draw"),
+            (("-o",), 2, "trackwatch-report: -o needs the path of the page to write"),
+            ((record, "-o"), 2, "trackwatch-report: -o needs the path of the page to write"),
+            ((record, "--output"), 2,
+             "trackwatch-report: --output needs the path of the page to write"),
+            ((record, "-o", ""), 2, "trackwatch-report: -o needs the path of the page to write"),
+            ((record, "-o", "a.html", "--output", "b.html"), 2,
+             "trackwatch-report: --output given twice: one page at a time"),
+            (("--bogus", record), 2, "trackwatch-report: unknown option --bogus"),
+            (("--otuput", "x.html", record), 2,
+             "trackwatch-report: unknown option --otuput (did you mean --output?)"),
+            ((record, "--verison"), 2,
+             "trackwatch-report: unknown option --verison (did you mean --version?)"),
+            (("--hlep",), 2, "trackwatch-report: unknown option --hlep (did you mean --help?)"),
+            (("-x", record), 2, "trackwatch-report: unknown option -x"),
+            (("--help",), 0, usage),
+            (("-h",), 0, usage),
+            ((record, "-h"), 0, usage),
+            (("--version",), 0, f"trackwatch-report {version}"),
+            ((record, "--version"), 0, f"trackwatch-report {version}"),
+        ]:
             with self.subTest(args=args):
                 result = run_report(*args, cwd=self.dir)
-                self.assertEqual(result.returncode, status)
-                usage = result.stdout if status == 0 else result.stderr
-                self.assertIn("usage: trackwatch-report RECORD... [-o OUT.html]", usage)
+                self.assertEqual(result.returncode, status, result.stderr)
+                out = result.stdout if status == 0 else result.stderr
+                lines = out.splitlines()
+                self.assertEqual(lines[0], first)
+                if status == 2:
+                    self.assertEqual(result.stdout, "")
+                    self.assertEqual(lines[1], usage)
+                elif first == usage:
+                    self.assertIn("--version", out)
+                else:
+                    self.assertEqual(out, first + "\n")
                 self.assertFalse((self.dir / "r.html").exists())
         # After "--" a name that starts with "-" is a record.
         dashed = self.write("-odd.jsonl", record.read_text())
