@@ -2,6 +2,7 @@
 
 // Record lines for the report's tests, made by the JSON library as the program's writer does.
 
+#include "report/clock_text.h"
 #include "report/record.h"
 #include "report/report_page.h"
 #include "report/report_text.h"
@@ -16,6 +17,16 @@
 #include <vector>
 
 namespace report_fixture {
+
+constexpr const char* kStartTime = "2026-12-22T19:04:05.123+01:00";
+
+/// The "time" a line written `tMs` after a start at `start` has, as the writer gives it.
+inline std::string timeAfter(std::int64_t tMs, const char* start = kStartTime)
+{
+    const RecordTime time = *parseRecordTime(start);
+    return formatDate(time.wallMs + tMs) + "T" + formatClock(time.wallMs + tMs, true) +
+           formatUtcOffset(time.utcOffsetMinutes).substr(3);
+}
 
 inline std::string startLine(const char* time = "2026-12-22T19:04:05.123+01:00",
                              int intervalMs = 200)
@@ -43,7 +54,7 @@ inline std::string deviceLine(std::int64_t tMs, const Device& device, const char
 {
     return nlohmann::json{{"event", "device"},
                           {"t_ms", tMs},
-                          {"time", "2026-12-22T19:04:05.123+01:00"},
+                          {"time", timeAfter(tMs)},
                           {"index", device.index},
                           {"slot", device.slot},
                           {"type", device.type},
@@ -53,12 +64,22 @@ inline std::string deviceLine(std::int64_t tMs, const Device& device, const char
            "\n";
 }
 
+/// An end line as a record older than the "signal" field has it.
 inline std::string endLine(std::int64_t tMs, const char* how = "interrupt")
+{
+    return nlohmann::json{{"event", "end"}, {"t_ms", tMs}, {"time", timeAfter(tMs)}, {"how", how}}
+               .dump() +
+           "\n";
+}
+
+/// An end line as the writer has it since "signal".
+inline std::string endLine(std::int64_t tMs, const char* how, int signal)
 {
     return nlohmann::json{{"event", "end"},
                           {"t_ms", tMs},
-                          {"time", "2026-12-22T19:04:14.123+01:00"},
-                          {"how", how}}
+                          {"time", timeAfter(tMs)},
+                          {"how", how},
+                          {"signal", signal}}
                .dump() +
            "\n";
 }

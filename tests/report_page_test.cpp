@@ -87,4 +87,43 @@ TEST(ReportPage, NothingFromOutsideAndNoMarkupFromTheRecord)
 }
 
 
+TEST(ReportPage, TheLegendHoldsOnlyWhatTheDrawingHolds)
+{
+    const auto swatches = [](const std::string& html) {
+        std::vector<std::string> found;
+        const std::size_t start = html.find("<p class=\"legend\">");
+        const std::size_t end = html.find("</p>", start);
+        for (const Attributes& span : elements(html.substr(start, end - start), "span"))
+            found.push_back(span.at("class"));
+        return found;
+    };
+    const Device late{5, "Waist", "vive_tracker_waist", "LHR-W"};
+    const struct {
+        const char* name;
+        std::string record;
+        std::vector<std::string> swatches;
+    } rows[] = {
+        {"nine seconds", nineSeconds(),
+         {"swatch tracked", "swatch lost", "swatch off", "swatch together"}},
+        {"all tracking", startLine() + deviceLine(0, kHand, "tracking") + endLine(1000),
+         {"swatch tracked"}},
+        {"switched on later",
+         startLine() + deviceLine(0, kHand, "tracking") + deviceLine(500, late, "tracking") +
+             endLine(1000),
+         {"swatch tracked", "swatch unseen"}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(swatches(pageOf(row.record).html), row.swatches) << row.name;
+}
+
+TEST(ReportPage, TheLostTogetherLineIsBehindTheBars)
+{
+    // Drawn before the bars' ground, it shows between the rows and leaves the short marks
+    // on the bars alone.
+    const std::string html = pageOf(nineSeconds()).html;
+    const std::size_t line = html.find("<line class=\"together\"");
+    ASSERT_NE(line, std::string::npos);
+    EXPECT_LT(line, html.find("<rect class=\"tracked\""));
+}
+
 } // namespace

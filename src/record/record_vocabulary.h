@@ -79,6 +79,13 @@ std::optional<int> trackingResultFromName(std::string_view name);
 /// How a session ended, the end line's "how".
 enum class EndCause : std::uint8_t { Interrupt, HangUp, ConsoleClosed, RuntimeQuit, Closed };
 
+/// The end line's "signal" when a signal (or a console event standing for one) ended it: its
+/// number, the same on every platform.
+constexpr int kRecordSignalHangUp = 1;
+constexpr int kRecordSignalInterrupt = 2; ///< Ctrl+C
+constexpr int kRecordSignalTerminate = 15;
+constexpr int kRecordSignalBreak = 21; ///< Ctrl+Break
+
 /// "interrupt", "hang-up", "console-closed", "runtime-quit", "closed".
 const char* endCauseName(EndCause cause);
 std::optional<EndCause> endCauseFromName(std::string_view name);

@@ -219,6 +219,16 @@ struct LineReading {
         return number;
     }
 
+    /// The line's "time" on the local clock, or the start's plus `tMs` when it cannot be read.
+    std::int64_t wallTime(const RecordSession& session, std::int64_t tMs) const
+    {
+        const FieldValue& value = line.field(Field::Time);
+        if (value.kind == FieldValue::Kind::Text)
+            if (const std::optional<RecordTime> time = parseRecordTime(value.text))
+                return time->wallMs;
+        return session.start.wallMs + tMs;
+    }
+
     /// t_ms of a line within the current session, which never goes back.
     std::optional<std::int64_t> moment(const RecordSession& session)
     {
@@ -282,6 +292,7 @@ void readStart(RecordReader& reader, LineReading& reading)
     session.startLine = reader.lineNumber;
     session.version = *version;
     session.start = *start;
+    session.lastWallMs = start->wallMs;
     session.intervalMs = *intervalMs;
     reader.file.sessions.push_back(std::move(session));
     reader.place = RecordPlace::InSession;
@@ -312,6 +323,7 @@ void readDevice(RecordReader& reader, LineReading& reading)
         return;
     }
 
+    const std::int64_t wallMs = reading.wallTime(session, *tMs);
     std::int64_t& row = reader.deviceAt[*index];
     if (row >= 0) {
         RecordDevice& device = session.devices[static_cast<std::size_t>(row)];
@@ -321,7 +333,8 @@ void readDevice(RecordReader& reader, LineReading& reading)
             if (separated.find("/" + *slot + "/") == std::string::npos)
                 device.slot += "/" + *slot;
         } else {
-            session.changes.push_back({*tMs, static_cast<std::uint32_t>(row), DeviceState::Unseen});
+            session.changes.push_back(
+                {*tMs, wallMs, static_cast<std::uint32_t>(row), DeviceState::Unseen});
             row = -1;
         }
     }
@@ -329,8 +342,9 @@ void readDevice(RecordReader& reader, LineReading& reading)
         row = static_cast<std::int64_t>(session.devices.size());
         session.devices.push_back({static_cast<std::uint32_t>(*index), *slot, *type, *serial});
     }
-    session.changes.push_back({*tMs, static_cast<std::uint32_t>(row), *state});
+    session.changes.push_back({*tMs, wallMs, static_cast<std::uint32_t>(row), *state});
     session.lastMs = *tMs;
+    session.lastWallMs = wallMs;
 }
 
 void readEnd(RecordReader& reader, LineReading& reading)
@@ -342,6 +356,15 @@ void readEnd(RecordReader& reader, LineReading& reading)
     const std::string* how = reading.text(Field::How);
     if (!how)
         return;
+    int signal = 0;
+    if (reading.line.field(Field::Signal).kind != FieldValue::Kind::Missing) {
+        const auto number = reading.number(Field::Signal, 1, 255);
+        if (!number)
+            return;
+        signal = static_cast<int>(*number);
+    }
+    session.endSignal = signal;
+    session.lastWallMs = reading.wallTime(session, *tMs);
     session.lastMs = *tMs;
     session.ended = true;
     session.endHow = *how;

@@ -25,6 +25,9 @@ std::string deviceShortName(const RecordDevice& device);
 
 struct StateChange {
     std::int64_t tMs = 0;
+    /// The line's own "time" on the local clock: the moment the console printed for the same
+    /// change. Start time + t_ms when the line's time cannot be read.
+    std::int64_t wallMs = 0;
     std::uint32_t device = 0; ///< into RecordSession::devices
     DeviceState state = DeviceState::Tracking;
 };
@@ -40,8 +43,10 @@ struct RecordSession {
     std::vector<RecordDevice> devices;
     std::vector<StateChange> changes; ///< in the record's order; tMs never decreases
     std::int64_t lastMs = 0;          ///< t_ms of the session's last line
+    std::int64_t lastWallMs = 0;      ///< and its own "time" (see StateChange::wallMs)
     bool ended = false;               ///< an end line was read
     std::string endHow;
+    int endSignal = 0; ///< the end line's "signal", 0 without one
 };
 
 struct SkippedLine {

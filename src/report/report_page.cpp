@@ -5,6 +5,8 @@
 #include "text_escape.h"
 #include "timeline_svg.h"
 
+#include <algorithm>
+
 namespace {
 
 // The lost colour is the one thing the eye has to find; everything else stays quiet.
@@ -28,7 +30,7 @@ svg.timeline rect.tracked { fill: #e8f0ea; }
 svg.timeline rect.unseen { fill: #ffffff; }
 svg.timeline rect.off { fill: #9aa0a6; }
 svg.timeline rect.lost { fill: #d93025; }
-svg.timeline line.together { stroke: #202124; stroke-width: 1; stroke-dasharray: 3 3; }
+svg.timeline line.together { stroke: #202124; stroke-width: 1; stroke-dasharray: 2 2; }
 .legend { margin: 6px 0 10px 400px; color: #5f6368; }
 .legend span.swatch { display: inline-block; width: 14px; height: 10px; margin: 0 4px 0 14px;
                       vertical-align: baseline; border: 1px solid #dadce0; }
@@ -44,11 +46,29 @@ ol.together { margin: 4px 0; padding-left: 24px; }
 ol.together .time { font-variant-numeric: tabular-nums; }
 )";
 
-const char kLegend[] = "<p class=\"legend\"><span class=\"swatch tracked\"></span>tracking"
-                       "<span class=\"swatch lost\"></span>lost"
-                       "<span class=\"swatch off\"></span>off (switched off or gone; not lost)"
-                       "<span class=\"swatch unseen\"></span>not in the record yet"
-                       "<span class=\"swatch together\"></span>lost together</p>\n";
+/// The key to the colours, only of what this session's drawing holds.
+std::string legend(const SessionReport& report)
+{
+    bool lost = false, off = false, unseen = false;
+    for (const DeviceHistory& history : report.summary.devices) {
+        lost = lost || !history.lost.empty();
+        off = off || !history.off.empty();
+        // As the drawing does: slivers of "not yet there" are not drawn.
+        for (const Span& span : history.unseen)
+            unseen = unseen || (span.endMs - span.startMs) * kTimelinePlotWidth >=
+                                   std::max<std::int64_t>(report.summary.lengthMs, 1);
+    }
+    std::string html = "<p class=\"legend\"><span class=\"swatch tracked\"></span>tracking";
+    if (lost)
+        html += "<span class=\"swatch lost\"></span>lost";
+    if (off)
+        html += "<span class=\"swatch off\"></span>off (switched off or gone; not lost)";
+    if (unseen)
+        html += "<span class=\"swatch unseen\"></span>not in the record yet";
+    if (!report.summary.lostTogether.empty())
+        html += "<span class=\"swatch together\"></span>lost together";
+    return html + "</p>\n";
+}
 
 void appendDeviceTable(std::string& html, const SessionReport& report)
 {
@@ -56,7 +76,8 @@ void appendDeviceTable(std::string& html, const SessionReport& report)
     html +=
         "<table class=\"devices\">\n<tr><th>device</th><th>slot</th><th>type</th>"
         "<th>serial</th><th class=\"n\">losses</th><th class=\"n\">time lost</th>"
-        "<th class=\"n\">longest loss</th><th class=\"n\">share of the session lost</th></tr>\n";
+        "<th class=\"n\">longest loss</th><th class=\"n\">share of the session lost</th>"
+        "<th></th></tr>\n";
     for (const std::uint32_t device : report.deviceOrder) {
         const RecordDevice& info = session.devices[device];
         const DeviceHistory& history = report.summary.devices[device];
@@ -69,7 +90,8 @@ void appendDeviceTable(std::string& html, const SessionReport& report)
                 std::to_string(history.losses) + "</td><td class=\"n\">" +
                 formatDuration(history.lostMs) + "</td><td class=\"n\">" +
                 formatDuration(history.longestLossMs) + "</td><td class=\"n\">" +
-                formatShare(history.shareLost) + "</td></tr>\n";
+                formatShare(history.shareLost) + "</td><td>" + endStateNote(history.endState) +
+                "</td></tr>\n";
     }
     html += "</table>\n";
 }
@@ -94,7 +116,7 @@ void appendLostTogether(std::string& html, const SessionReport& report)
         for (std::size_t d = 0; d < moments[i].starts.size(); ++d)
             html +=
                 (d ? " " : "") + std::to_string(session.devices[moments[i].starts[d].device].index);
-        html += "\"><span class=\"time\">" + formatClock(session.start.wallMs + tMs, true) +
+        html += "\"><span class=\"time\">" + formatClock(moments[i].starts.front().wallMs, true) +
                 "</span> " + escapeHtml(lostTogetherDevices(session, moments[i])) + "</li>\n";
     }
     html += "</ol>\n";
@@ -127,7 +149,7 @@ void appendSession(std::string& html, const SessionReport& report, int number)
         return;
     }
     html += timelineSvg(session, report.summary, report.deviceOrder, number);
-    html += kLegend;
+    html += legend(report);
     appendDeviceTable(html, report);
     appendLostTogether(html, report);
     html += "</section>\n";

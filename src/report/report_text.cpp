@@ -8,11 +8,12 @@
 
 namespace {
 
-constexpr std::size_t kColumns = 8;
+constexpr std::size_t kColumns = 9;
 using TableRow = std::array<std::string, kColumns>;
 
-// Left-aligned texts, then right-aligned numbers.
-constexpr bool kRightAligned[kColumns] = {false, false, false, false, true, true, true, true};
+// Left-aligned texts, then right-aligned numbers, then a note.
+constexpr bool kRightAligned[kColumns] = {false, false, false, false, true,
+                                          true,  true,  true,  false};
 
 void appendTable(std::string& out, const std::vector<TableRow>& rows)
 {
@@ -34,6 +35,20 @@ void appendTable(std::string& out, const std::vector<TableRow>& rows)
 
 } // namespace
 
+std::string endStateNote(DeviceState state)
+{
+    switch (state) {
+    case DeviceState::Lost:
+        return "lost at the end";
+    case DeviceState::Off:
+    case DeviceState::Unseen:
+        return "off at the end";
+    case DeviceState::Tracking:
+        break;
+    }
+    return "";
+}
+
 std::string sessionTitle(const RecordSession& session)
 {
     return formatDate(session.start.wallMs) + " " + formatClock(session.start.wallMs, false) + " " +
@@ -44,12 +59,28 @@ std::string sessionEnding(const RecordSession& session)
 {
     if (!session.ended)
         return "ended abruptly (no end line)";
+    // The signal says more than the word: "interrupt" alone, from a record older than the
+    // signal field, may have been Ctrl+Break or a SIGTERM as well as Ctrl+C.
+    switch (session.endSignal) {
+    case 0:
+        break;
+    case kRecordSignalInterrupt:
+        return "ended by an interrupt (Ctrl+C)";
+    case kRecordSignalBreak:
+        return "ended by Ctrl+Break";
+    case kRecordSignalTerminate:
+        return "ended by SIGTERM";
+    case kRecordSignalHangUp:
+        return "ended by a hang-up";
+    default:
+        return "ended by signal " + std::to_string(session.endSignal);
+    }
     const std::optional<EndCause> cause = endCauseFromName(session.endHow);
     if (!cause)
         return "ended (" + printable(session.endHow) + ")";
     switch (*cause) {
     case EndCause::Interrupt:
-        return "ended by an interrupt (Ctrl+C)";
+        return "ended by an interrupt";
     case EndCause::HangUp:
         return "ended by a hang-up";
     case EndCause::ConsoleClosed:
@@ -71,6 +102,8 @@ std::string lostTogetherDevices(const RecordSession& session, const LostTogether
             (text.empty() ? "" : ", ") + printable(deviceShortName(session.devices[start.device]));
         lastMs = std::max(lastMs, start.tMs);
     }
+    if (lastMs == moment.starts.front().tMs)
+        return text + " at the same moment";
     return text + " within " + formatDuration(lastMs - moment.starts.front().tMs);
 }
 
@@ -87,14 +120,15 @@ std::string reportText(const std::vector<SessionReport>& sessions)
                sessionEnding(session) + "\n";
 
         std::vector<TableRow> rows = {{"device", "slot", "type", "serial", "losses", "time lost",
-                                       "longest loss", "share lost"}};
+                                       "longest loss", "share lost", ""}};
         for (const std::uint32_t device : report.deviceOrder) {
             const RecordDevice& info = session.devices[device];
             const DeviceHistory& history = summary.devices[device];
             rows.push_back({"#" + std::to_string(info.index), printable(info.slot),
                             printable(info.type), printable(info.serial),
                             std::to_string(history.losses), formatDuration(history.lostMs),
-                            formatDuration(history.longestLossMs), formatShare(history.shareLost)});
+                            formatDuration(history.longestLossMs), formatShare(history.shareLost),
+                            endStateNote(history.endState)});
         }
         if (report.deviceOrder.empty())
             out += "  No device lines.\n";
@@ -110,7 +144,7 @@ std::string reportText(const std::vector<SessionReport>& sessions)
                (moments.size() == 1 ? " time\n" : " times\n");
         for (std::size_t i = 0; i < moments.size() && i < kListedLostTogether; ++i) {
             out += "    " +
-                   formatClock(session.start.wallMs + moments[i].starts.front().tMs, true) + "  " +
+                   formatClock(moments[i].starts.front().wallMs, true) + "  " +
                    lostTogetherDevices(session, moments[i]) + "\n";
         }
         if (moments.size() > kListedLostTogether)

@@ -13,10 +13,14 @@ constexpr std::size_t kListedLostTogether = 100;
 /// "2026-12-22 19:04:05 UTC+01:00": when the session began, on its own clock.
 std::string sessionTitle(const RecordSession& session);
 
-/// How the session ended, "ended by an interrupt (Ctrl+C)" or "ended abruptly (no end line)".
+/// How the session ended, "ended by an interrupt (Ctrl+C)", "ended by SIGTERM" or "ended abruptly (no end line)".
 std::string sessionEnding(const RecordSession& session);
 
-/// "Chest #4, LeftKnee #7 within 120 ms".
+/// "lost at the end", "off at the end" (also for a device whose index another one took), or
+/// nothing for a device still tracking.
+std::string endStateNote(DeviceState state);
+
+/// "Chest #4, LeftKnee #7 within 120 ms", or "... at the same moment".
 std::string lostTogetherDevices(const RecordSession& session, const LostTogether& moment);
 
 /// The console's version of the report: per session its title, one line per device and the

@@ -8,11 +8,13 @@ namespace {
 struct OpenState {
     DeviceState state = DeviceState::Unseen;
     std::int64_t sinceMs = 0;
+    std::int64_t sinceWallMs = 0;
 };
 
-void closeStretch(DeviceHistory& history, const OpenState& open, std::int64_t endMs)
+void closeStretch(DeviceHistory& history, const OpenState& open, std::int64_t endMs,
+                  std::int64_t endWallMs)
 {
-    const Span span{open.sinceMs, endMs};
+    const Span span{open.sinceMs, endMs, open.sinceWallMs, endWallMs};
     switch (open.state) {
     case DeviceState::Lost:
         history.lost.push_back(span);
@@ -37,7 +39,7 @@ std::vector<LostTogether> findLostTogether(const RecordSession& session)
     std::vector<DeviceState> states(session.devices.size(), DeviceState::Unseen);
     for (const StateChange& change : session.changes) {
         if (change.state == DeviceState::Lost && states[change.device] != DeviceState::Lost)
-            starts.push_back({change.device, change.tMs});
+            starts.push_back({change.device, change.tMs, change.wallMs});
         states[change.device] = change.state;
     }
 
@@ -67,22 +69,25 @@ SessionSummary summarizeSession(const RecordSession& session)
 {
     SessionSummary summary;
     summary.lengthMs = session.lastMs;
+    summary.endWallMs = session.lastWallMs;
     summary.devices.resize(session.devices.size());
 
-    std::vector<OpenState> open(session.devices.size());
+    std::vector<OpenState> open(session.devices.size(),
+                                OpenState{DeviceState::Unseen, 0, session.start.wallMs});
     for (const StateChange& change : session.changes) {
         OpenState& current = open[change.device];
         if (current.state == change.state)
             continue;
         DeviceHistory& history = summary.devices[change.device];
-        closeStretch(history, current, change.tMs);
+        closeStretch(history, current, change.tMs, change.wallMs);
         if (change.state == DeviceState::Lost)
             ++history.losses;
-        current = {change.state, change.tMs};
+        current = {change.state, change.tMs, change.wallMs};
     }
     for (std::size_t device = 0; device < open.size(); ++device) {
         DeviceHistory& history = summary.devices[device];
-        closeStretch(history, open[device], summary.lengthMs);
+        closeStretch(history, open[device], summary.lengthMs, summary.endWallMs);
+        history.endState = open[device].state;
         if (summary.lengthMs > 0)
             history.shareLost =
                 static_cast<double>(history.lostMs) / static_cast<double>(summary.lengthMs);

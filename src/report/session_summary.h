@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <vector>
 
-/// A stretch of a session in milliseconds since its start line, end excluded.
+/// A stretch of a session in milliseconds since its start line, end excluded, and the local
+/// clock's readings the record gives for its ends.
 struct Span {
     std::int64_t startMs = 0;
     std::int64_t endMs = 0;
+    std::int64_t startWallMs = 0;
+    std::int64_t endWallMs = 0;
 };
 
 /// One device's session: its stretches in each state other than tracking, and the losses.
@@ -21,6 +24,8 @@ struct DeviceHistory {
     std::int64_t lostMs = 0;
     std::int64_t longestLossMs = 0;
     double shareLost = 0; ///< lostMs over the session's length, 0 to 1
+    /// Where it was when the session ended: `Unseen` after another device took its index.
+    DeviceState endState = DeviceState::Unseen;
 };
 
 /// Devices that started a loss within the window of the first of them.
@@ -28,6 +33,7 @@ struct LostTogether {
     struct Start {
         std::uint32_t device;
         std::int64_t tMs;
+        std::int64_t wallMs;
     };
     std::vector<Start> starts; ///< each device once, at its first loss in the window
 };
@@ -38,6 +44,7 @@ constexpr std::int64_t kLostTogetherWindowMs = 1000;
 struct SessionSummary {
     /// The session's length: to its end line, or to its last line when it has none.
     std::int64_t lengthMs = 0;
+    std::int64_t endWallMs = 0; ///< the local clock at the session's last line
     std::vector<DeviceHistory> devices; ///< parallel to RecordSession::devices
     std::vector<LostTogether> lostTogether;
 };

@@ -44,7 +44,6 @@ void appendSpans(std::string& svg, const char* cssClass, const char* stateWords,
     const std::string index = std::to_string(device.index);
     const std::string rowNumber = std::to_string(deviceRow);
     const std::string y = std::to_string(rowTop(row) + kTimelineBarOffset);
-    const std::int64_t wall0 = session.start.wallMs;
 
     for (const DrawnSpan& span : mergeSpans(spans, 1.0 / scale.pixelsPerMs)) {
         double width = static_cast<double>(span.endMs - span.startMs) * scale.pixelsPerMs;
@@ -74,12 +73,12 @@ void appendSpans(std::string& svg, const char* cssClass, const char* stateWords,
         }
         svg += "><title>" + name + " " + stateWords + " ";
         if (span.spans == 1) {
-            svg += formatClock(wall0 + span.startMs, true) + " to " +
-                   formatClock(wall0 + span.endMs, true) + " (" + formatDuration(covered) + ")";
+            svg += formatClock(span.startWallMs, true) + " to " +
+                   formatClock(span.endWallMs, true) + " (" + formatDuration(covered) + ")";
         } else {
             svg += std::to_string(span.spans) + " times from " +
-                   formatClock(wall0 + span.startMs, false) + " to " +
-                   formatClock(wall0 + span.endMs, false) + ", " + formatDuration(span.totalMs) +
+                   formatClock(span.startWallMs, false) + " to " +
+                   formatClock(span.endWallMs, false) + ", " + formatDuration(span.totalMs) +
                    " in all";
         }
         svg += "</title></rect>\n";
@@ -94,11 +93,15 @@ std::vector<DrawnSpan> mergeSpans(const std::vector<Span>& spans, double msPerPi
     for (const Span& span : spans) {
         if (!drawn.empty() && static_cast<double>(span.startMs - drawn.back().endMs) < msPerPixel) {
             DrawnSpan& last = drawn.back();
-            last.endMs = std::max(last.endMs, span.endMs);
+            if (span.endMs >= last.endMs) {
+                last.endMs = span.endMs;
+                last.endWallMs = span.endWallMs;
+            }
             last.totalMs += span.endMs - span.startMs;
             ++last.spans;
         } else {
-            drawn.push_back({span.startMs, span.endMs, span.endMs - span.startMs, 1});
+            drawn.push_back({span.startMs, span.endMs, span.endMs - span.startMs, 1,
+                             span.startWallMs, span.endWallMs});
         }
     }
     return drawn;
@@ -148,7 +151,26 @@ std::string timelineSvg(const RecordSession& session, const SessionSummary& summ
            std::to_string(kTimelinePlotX - 8) + "\" height=\"" + std::to_string(height) +
            "\"/></clipPath></defs>\n";
 
-    // Bars' ground first, then the time lines over it, so the states are drawn on top of both.
+    // A line through every row where losses began together, at most one per two pixels; behind
+    // the bars, so it shows between the rows and never hides the short marks it points at.
+    double lastX = -10.0;
+    for (const LostTogether& moment : summary.lostTogether) {
+        const std::int64_t tMs = moment.starts.front().tMs;
+        const double x = scale.x(tMs);
+        if (x - lastX < 2.0)
+            continue;
+        lastX = x;
+        std::string names;
+        for (const auto& start : moment.starts)
+            names += (names.empty() ? "" : ", ") + deviceShortName(session.devices[start.device]);
+        svg += "<line class=\"together\" data-start-ms=\"" + std::to_string(tMs) + "\" x1=\"" +
+               px(x) + "\" y1=\"" + std::to_string(kTimelineAxisHeight) + "\" x2=\"" + px(x) +
+               "\" y2=\"" + std::to_string(plotBottom) + "\"><title>Lost together at " +
+               formatClock(moment.starts.front().wallMs, true) + ": " + escapeHtml(names) +
+               "</title></line>\n";
+    }
+
+    // Bars' ground, then the time lines over it, so the states are drawn on top of both.
     for (std::size_t row = 0; row < order.size(); ++row) {
         svg += "<rect class=\"tracked\" x=\"" + std::to_string(kTimelinePlotX) + "\" y=\"" +
                std::to_string(rowTop(row) + kTimelineBarOffset) + "\" width=\"" +
@@ -168,25 +190,6 @@ std::string timelineSvg(const RecordSession& session, const SessionSummary& summ
                "\" y=\"16\" data-wall-ms=\"" + std::to_string(wall) + "\">" + label + "</text>\n";
     }
     svg += "</g>\n";
-
-    // A line through every row where losses began together, at most one per two pixels; under
-    // the states, so it never hides a loss.
-    double lastX = -10.0;
-    for (const LostTogether& moment : summary.lostTogether) {
-        const std::int64_t tMs = moment.starts.front().tMs;
-        const double x = scale.x(tMs);
-        if (x - lastX < 2.0)
-            continue;
-        lastX = x;
-        std::string names;
-        for (const auto& start : moment.starts)
-            names += (names.empty() ? "" : ", ") + deviceShortName(session.devices[start.device]);
-        svg += "<line class=\"together\" data-start-ms=\"" + std::to_string(tMs) + "\" x1=\"" +
-               px(x) + "\" y1=\"" + std::to_string(kTimelineAxisHeight) + "\" x2=\"" + px(x) +
-               "\" y2=\"" + std::to_string(plotBottom) + "\"><title>Lost together at " +
-               formatClock(session.start.wallMs + tMs, true) + ": " + escapeHtml(names) +
-               "</title></line>\n";
-    }
 
     for (std::size_t row = 0; row < order.size(); ++row) {
         const std::uint32_t deviceRow = order[row];

@@ -24,6 +24,8 @@ struct DrawnSpan {
     std::int64_t endMs = 0;
     std::int64_t totalMs = 0; ///< time in the state within it
     std::size_t spans = 0;    ///< stretches of the record in it
+    std::int64_t startWallMs = 0; ///< the local clock at its first stretch's start
+    std::int64_t endWallMs = 0;   ///< and at its last one's end
 };
 
 /// Joins stretches (in time order) whose gap is narrower than one pixel of `msPerPixel`.

@@ -14,6 +14,7 @@ import shutil
 import subprocess
 import tempfile
 import unittest
+from datetime import datetime, timedelta
 from pathlib import Path
 
 from harness import REPO
@@ -22,29 +23,40 @@ from report_check import (BAR_HEIGHT, BAR_OFFSET, AXIS_HEIGHT, FIXTURE, LOST_COL
                           page_timelines, read_png, read_record, run_report)
 
 START = '{"event":"start","version":"0.1.0","time":"%s","interval_ms":200}'
-DEVICE = ('{"event":"device","t_ms":%d,"time":"2026-12-22T19:04:05.123+01:00","index":%d,'
+DEVICE = ('{"event":"device","t_ms":%d,"time":"%s","index":%d,'
           '"slot":"Waist","type":"vive_tracker_waist","serial":"LHR-W%d","state":"%s"}')
-END = '{"event":"end","t_ms":%d,"time":"2026-12-22T19:04:15.123+01:00","how":"interrupt"}'
+END = '{"event":"end","t_ms":%d,"time":"%s","how":"interrupt"}'
+
+
+def time_after(start, t_ms):
+    """The "time" of a line t_ms after the start, as the writer gives it."""
+    moment = datetime.fromisoformat(start) + timedelta(milliseconds=t_ms)
+    return moment.isoformat(timespec="milliseconds")
+
+
+def device_line(start, t_ms, index, state):
+    return DEVICE % (t_ms, time_after(start, t_ms), index, index, state)
 
 
 def session_text(time, losses=()):
     """A 10-second session; each (index, start, end) a loss of one waist tracker."""
     lines = [START % time]
     indices = sorted({i for i, _, _ in losses} | {1})
-    lines += [DEVICE % (0, i, i, "tracking") for i in indices]
+    lines += [device_line(time, 0, i, "tracking") for i in indices]
     events = sorted([(s, i, "lost") for i, s, _ in losses] + [(e, i, "tracking") for i, _, e in losses])
-    lines += [DEVICE % (t, i, i, state) for t, i, state in events]
-    lines.append(END % 10000)
+    lines += [device_line(time, t, i, state) for t, i, state in events]
+    lines.append(END % (10000, time_after(time, 10000)))
     return "\n".join(lines) + "\n"
 
 
 def table_rows(stdout):
-    """Per session, {device: [losses, lost, longest, share]} from the console's table."""
+    """Per session, {device: [losses, lost, longest, share, at the end]} from the console's table."""
     sessions = []
     for line in stdout.splitlines():
         if line.startswith("Session "):
             sessions.append({})
-        match = re.match(r"^  #(\d+) .* (\d+) +(\S+ \S+) +(\S+ \S+) +(\S+ %)$", line)
+        match = re.match(r"^  #(\d+) .* (\d+) +(\S+ \S+) +(\S+ \S+) +(\S+ %)(?:  (\S+) at the end)?$",
+                         line)
         if match:
             sessions[-1][int(match[1])] = list(match.groups()[1:])
     return sessions
@@ -89,6 +101,8 @@ class ReportProgram(ReportTest):
             self.assertEqual((int(table[row[0]][0]), table[row[0]][3]), (len(lost), share), row[:3])
         # The left foot turns away often; one base station takes five trackers at once.
         self.assertEqual(table[5][:2], ["16", "27.5 s"])
+        # The right knee was switched off and never came back.
+        self.assertEqual({i: row[4] for i, row in table.items() if row[4]}, {8: "off"})
         self.assertIn("19:15:35.137  Waist #3, Chest #4, LeftKnee #7, RightKnee #8, LeftElbow #9 "
                       "within 402 ms", result.stdout)
 
@@ -108,7 +122,7 @@ class ReportProgram(ReportTest):
         titles = [line.split(" (")[0] for line in result.stdout.splitlines()
                   if line.startswith("Session ")]
         self.assertEqual(titles, [f"Session 2026-12-22 {h}:00:00 UTC+01:00" for h in (21, 20, 19)])
-        self.assertEqual([s[1] for s in table_rows(result.stdout)],
+        self.assertEqual([s[1][:4] for s in table_rows(result.stdout)],
                          [["1", "2.0 s", "2.0 s", "20.0 %"], ["1", "3.0 s", "3.0 s", "30.0 %"],
                           ["1", "1.0 s", "1.0 s", "10.0 %"]])
         self.assertIn("Lost together (2 or more devices within 1 s): 1 time\n"
@@ -125,7 +139,8 @@ class ReportProgram(ReportTest):
         good = self.write("good.jsonl", session_text("2026-12-22T19:00:00.000+01:00"))
         self.write("empty.jsonl", "")
         self.write("blank.jsonl", "\n  \n\n")
-        self.write("nostart.jsonl", DEVICE % (0, 1, 1, "lost") + "\n" + END % 10 + "\n")
+        self.write("nostart.jsonl", device_line("2026-12-22T19:00:00.000+01:00", 0, 1, "lost") + "\n"
+                   + END % (10, "2026-12-22T19:00:00.010+01:00") + "\n")
         self.write("garbage.jsonl", "PK\x03\x04 not a record\n")
         (self.dir / "folder.jsonl").mkdir()
         cases = [
