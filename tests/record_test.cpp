@@ -69,9 +69,9 @@ TEST(RecordReading, ALineThatCannotBeReadIsSkippedAndCounted)
         const char* line;
         const char* reason;
     } rows[] = {
-        {"this is not a record", "not JSON"},
-        {"{\"event\":\"device\",\"t_ms\":150", "not JSON"}, // torn, but not the last line
-        {"[1,2,3]", "not a JSON object"},
+        {"this is not a record", "not a record line (not JSON)"},
+        {"{\"event\":\"device\",\"t_ms\":150", "not a record line (not JSON)"}, // torn, not last
+        {"[1,2,3]", "not a record line (not a JSON object)"},
         {"{\"t_ms\":150}", "no \"event\""},
         {"{\"event\":7}", "\"event\" is 7, not text"},
         {"{\"event\":\"pause\",\"t_ms\":150}", "unknown event \"pause\""},
@@ -185,11 +185,73 @@ TEST(RecordReading, TornLines)
     EXPECT_EQ(appended.skippedCount, 0u);
     EXPECT_EQ(appended.sessions.size(), 2u);
 
+    // Only a JSON object cut short is torn: other text at the end is no record line.
+    for (const char* last : {"hello world", "{\"event\":\"end\"}x", "[1,2", "\"event"}) {
+        const RecordFile notTorn = readRecordText("r.jsonl", withoutEnd + last);
+        EXPECT_TRUE(notTorn.tornLines.empty()) << last;
+        ASSERT_EQ(notTorn.skipped.size(), 1u) << last;
+        EXPECT_EQ(notTorn.skipped[0].reason, "not a record line (not JSON)") << last;
+    }
+    const RecordFile indented = readRecordText("r.jsonl", withoutEnd + "  " + torn);
+    EXPECT_EQ(indented.tornLines, std::vector<std::size_t>{15});
+
     // A whole line is not torn, whatever it lacks: a missing field is skipped and counted.
     const RecordFile lastLineIncomplete =
         readRecordText("r.jsonl", withoutEnd + R"({"event":"end","t_ms":9100})");
     EXPECT_TRUE(lastLineIncomplete.tornLines.empty());
     EXPECT_EQ(lastLineIncomplete.skippedCount, 1u);
+}
+
+TEST(RecordReading, OneLineFarAheadCostsOnlyItself)
+{
+    const Device knee{7, "LeftKnee", "vive_tracker_left_knee", "LHR-K"};
+    const Device handedOver{1, "RightHand", "knuckles", "LHR-KL01"};
+    // A line 27 hours ahead of its own "time", which is where it belongs.
+    auto ahead = [](std::int64_t tMs, const Device& device, const char* state) {
+        std::string line = deviceLine(tMs, device, state);
+        const std::string written = "\"t_ms\":" + std::to_string(tMs) + ",";
+        return line.replace(line.find(written), written.size(), "\"t_ms\":97209000,");
+    };
+    const std::string before = startLine() + deviceLine(0, kHand, "tracking") +
+                               deviceLine(0, kLeftFoot, "tracking") + deviceLine(1000, kHand, "lost");
+    const std::string after = deviceLine(3000, kHand, "tracking") +
+                              deviceLine(4000, kLeftFoot, "lost") + endLine(5000);
+    const struct {
+        const char* name;
+        std::string line;
+    } rows[] = {
+        {"a known device", ahead(2000, kLeftFoot, "lost")},
+        {"a new device", ahead(2000, knee, "lost")},
+        {"another device at a known index", ahead(2000, {3, "LeftFoot", "t", "LHR-OTHER"}, "off")},
+        {"a known device in another slot", ahead(2000, handedOver, "lost")},
+    };
+    for (const auto& row : rows) {
+        const RecordFile file = readRecordText("r.jsonl", before + row.line + after);
+        ASSERT_EQ(file.skipped.size(), 1u) << row.name;
+        EXPECT_EQ(file.skipped[0].line, 5u) << row.name;
+        EXPECT_EQ(file.skipped[0].reason, "\"t_ms\" 97209000 is far ahead of the lines around it "
+                                          "and of its own \"time\"")
+            << row.name;
+        const RecordSession& session = file.sessions.at(0);
+        EXPECT_EQ(session.lastMs, 5000) << row.name;
+        ASSERT_EQ(session.devices.size(), 2u) << row.name;
+        EXPECT_EQ(session.devices[0].slot, "LeftHand") << row.name;
+        EXPECT_EQ(session.changes.size(), 5u) << row.name;
+        EXPECT_EQ(session.changes.back().tMs, 4000) << row.name;
+    }
+
+    // A line whose t_ms agrees with its time is believed, and a line before it is the odd one.
+    std::string agreeing = deviceLine(97209000, kLeftFoot, "lost");
+    const RecordFile file = readRecordText("r.jsonl", before + agreeing + after);
+    EXPECT_EQ(file.skippedCount, 3u);
+    EXPECT_EQ(file.sessions.at(0).lastMs, 97209000);
+    // So is one far behind: it alone is skipped.
+    std::string behind = deviceLine(1500, kLeftFoot, "lost");
+    behind.replace(behind.find("\"t_ms\":1500"), 11, "\"t_ms\":10");
+    const RecordFile lagging = readRecordText("r.jsonl", startLine() + deviceLine(1000, kHand, "lost") +
+                                                 behind + deviceLine(2000, kHand, "tracking"));
+    ASSERT_EQ(lagging.skipped.size(), 1u);
+    EXPECT_EQ(lagging.skipped[0].line, 3u);
 }
 
 TEST(RecordReading, ManyBadLinesAreCountedButOnlyTheFirstKept)

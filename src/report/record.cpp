@@ -33,6 +33,7 @@ struct FieldValue {
 struct RecordLine {
     std::array<FieldValue, kFieldCount> fields;
     bool isObject = false;
+    std::size_t errorAt = 0; ///< where the JSON library stopped reading a line it could not
 
     const FieldValue& field(Field name) const { return fields[static_cast<std::size_t>(name)]; }
 };
@@ -109,8 +110,9 @@ public:
         --depth_;
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&)
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&)
     {
+        line_.errorAt = position;
         return false;
     }
 
@@ -166,17 +168,45 @@ std::string named(Field field)
     return "\"" + std::string(recordFieldName(field)) + "\"";
 }
 
+void skipLine(RecordFile& file, std::size_t line, std::string reason)
+{
+    ++file.skippedCount;
+    if (file.skipped.size() < kListedSkippedLines)
+        file.skipped.push_back({line, std::move(reason)});
+}
+
+/// How far apart a line's t_ms (a monotonic clock) and its "time" (the local clock) may drift
+/// before they disagree: a minute, and a twentieth of the time since the start.
+bool clocksAgree(std::int64_t tMs, std::int64_t sinceStartByTime)
+{
+    const std::int64_t apart = tMs > sinceStartByTime ? tMs - sinceStartByTime : sinceStartByTime - tMs;
+    const std::int64_t elapsed = sinceStartByTime < 0 ? -sinceStartByTime : sinceStartByTime;
+    return apart <= 60000 + elapsed / 20;
+}
+
+/// Takes the session's last line back out: its t_ms was far ahead of the lines around it.
+void retractLastLine(RecordReader& reader)
+{
+    LineUndo& undo = reader.undo;
+    RecordSession& session = reader.file.sessions.back();
+    skipLine(reader.file, undo.line,
+             "\"t_ms\" " + std::to_string(session.lastMs) +
+                 " is far ahead of the lines around it and of its own \"time\"");
+    session.lastMs = undo.lastMs;
+    session.lastWallMs = undo.lastWallMs;
+    session.changes.resize(undo.changes);
+    session.devices.resize(undo.devices);
+    reader.deviceAt[undo.index] = undo.rowAtIndex;
+    if (undo.renamedRow >= 0)
+        session.devices[static_cast<std::size_t>(undo.renamedRow)].slot = std::move(undo.slot);
+    undo = LineUndo{};
+}
+
 struct LineReading {
     RecordReader& reader;
     const RecordLine& line;
 
-    void skip(std::string reason)
-    {
-        RecordFile& file = reader.file;
-        ++file.skippedCount;
-        if (file.skipped.size() < kListedSkippedLines)
-            file.skipped.push_back({reader.lineNumber, std::move(reason)});
-    }
+    void skip(std::string reason) { skipLine(reader.file, reader.lineNumber, std::move(reason)); }
 
     /// The field as text, or a skip.
     const std::string* text(Field field)
@@ -229,12 +259,29 @@ struct LineReading {
         return session.start.wallMs + tMs;
     }
 
-    /// t_ms of a line within the current session, which never goes back.
+    /// Whether the line's t_ms agrees with its "time", both against the start line's; true
+    /// when the time cannot be read.
+    bool clockAgrees(const RecordSession& session, std::int64_t tMs) const
+    {
+        const FieldValue& value = line.field(Field::Time);
+        if (value.kind != FieldValue::Kind::Text)
+            return true;
+        const std::optional<RecordTime> time = parseRecordTime(value.text);
+        return !time || clocksAgree(tMs, time->utcMs() - session.start.utcMs());
+    }
+
+    /// t_ms of a line within the current session, which never goes back. A line before the
+    /// last one can show that the last one was wrong instead: when that one's t_ms disagreed
+    /// with its own time, this one's does not, and this one follows the lines before it.
     std::optional<std::int64_t> moment(const RecordSession& session)
     {
         const auto tMs = number(Field::TMs, 0, INT64_MAX / 2);
         if (!tMs)
             return std::nullopt;
+        const LineUndo& undo = reader.undo;
+        if (*tMs < session.lastMs && undo.line != 0 && !undo.clockAgrees &&
+            *tMs >= undo.lastMs && clockAgrees(session, *tMs))
+            retractLastLine(reader);
         if (*tMs < session.lastMs) {
             skip("\"t_ms\" " + std::to_string(*tMs) + " is before the line above's (" +
                  std::to_string(session.lastMs) + ")");
@@ -296,6 +343,7 @@ void readStart(RecordReader& reader, LineReading& reading)
     session.intervalMs = *intervalMs;
     reader.file.sessions.push_back(std::move(session));
     reader.place = RecordPlace::InSession;
+    reader.undo = LineUndo{};
     std::fill(std::begin(reader.deviceAt), std::end(reader.deviceAt), -1);
 }
 
@@ -325,13 +373,26 @@ void readDevice(RecordReader& reader, LineReading& reading)
 
     const std::int64_t wallMs = reading.wallTime(session, *tMs);
     std::int64_t& row = reader.deviceAt[*index];
+    LineUndo& undo = reader.undo;
+    undo.line = reader.lineNumber;
+    undo.lastMs = session.lastMs;
+    undo.lastWallMs = session.lastWallMs;
+    undo.changes = session.changes.size();
+    undo.devices = session.devices.size();
+    undo.index = static_cast<std::uint32_t>(*index);
+    undo.rowAtIndex = row;
+    undo.renamedRow = -1;
+    undo.clockAgrees = reading.clockAgrees(session, *tMs);
     if (row >= 0) {
         RecordDevice& device = session.devices[static_cast<std::size_t>(row)];
         if (device.type == *type && device.serial == *serial) {
             // The same device under another slot name: a controller's role changed.
             const std::string separated = "/" + device.slot + "/";
-            if (separated.find("/" + *slot + "/") == std::string::npos)
+            if (separated.find("/" + *slot + "/") == std::string::npos) {
+                undo.renamedRow = row;
+                undo.slot = device.slot;
                 device.slot += "/" + *slot;
+            }
         } else {
             session.changes.push_back(
                 {*tMs, wallMs, static_cast<std::uint32_t>(row), DeviceState::Unseen});
@@ -364,6 +425,7 @@ void readEnd(RecordReader& reader, LineReading& reading)
         signal = static_cast<int>(*number);
     }
     session.endSignal = signal;
+    reader.undo = LineUndo{};
     session.lastWallMs = reading.wallTime(session, *tMs);
     session.lastMs = *tMs;
     session.ended = true;
@@ -402,12 +464,17 @@ void readRecordLine(RecordReader& reader, std::string_view text)
     FieldCollector collector(line);
     LineReading reading{reader, line};
     if (!Json::sax_parse(text.data(), text.data() + text.size(), &collector)) {
-        reader.notJsonLine = reader.lineNumber;
-        return reading.skip("not JSON");
+        // Torn by a crash: an object that the end of the line cuts short. Anything else is
+        // no record line at all.
+        const std::size_t first = text.find_first_not_of(" \t");
+        const bool cutShort = first != std::string_view::npos && text[first] == '{' &&
+                              line.errorAt > text.size();
+        reader.cutShortLine = cutShort ? reader.lineNumber : 0;
+        return reading.skip("not a record line (not JSON)");
     }
-    const std::size_t notJsonBefore = std::exchange(reader.notJsonLine, 0);
+    const std::size_t cutShortBefore = std::exchange(reader.cutShortLine, 0);
     if (!line.isObject)
-        return reading.skip("not a JSON object");
+        return reading.skip("not a record line (not a JSON object)");
     const std::string* event = reading.text(Field::Event);
     if (!event)
         return;
@@ -416,8 +483,8 @@ void readRecordLine(RecordReader& reader, std::string_view text)
     // does not take the next one with it.
     const std::optional<RecordEvent> kind = recordEventFromName(*event);
     if (kind == RecordEvent::Start) {
-        if (notJsonBefore != 0)
-            noteTornLine(reader.file, notJsonBefore);
+        if (cutShortBefore != 0)
+            noteTornLine(reader.file, cutShortBefore);
         reader.place = RecordPlace::AfterSkippedStart;
         return readStart(reader, reading);
     }
@@ -433,8 +500,8 @@ void readRecordLine(RecordReader& reader, std::string_view text)
 
 RecordFile finishRecord(RecordReader& reader)
 {
-    if (reader.notJsonLine != 0)
-        noteTornLine(reader.file, std::exchange(reader.notJsonLine, 0));
+    if (reader.cutShortLine != 0)
+        noteTornLine(reader.file, std::exchange(reader.cutShortLine, 0));
     return std::move(reader.file);
 }
 

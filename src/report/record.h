@@ -63,9 +63,9 @@ struct RecordFile {
     std::vector<RecordSession> sessions;
     std::vector<SkippedLine> skipped; ///< the first kListedSkippedLines
     std::size_t skippedCount = 0;
-    /// Lines cut off by a crash in the middle of a write: a line that is not JSON at the end of
-    /// the file or just before a start line (the next session, appended). Left out too, but not
-    /// counted among the skipped.
+    /// Lines cut off by a crash in the middle of a write: a JSON object cut short (it begins
+    /// with '{' and the text ends inside it) at the end of the file or just before a start line
+    /// (the next session, appended). Left out too, but not counted among the skipped.
     std::vector<std::size_t> tornLines;
     /// Lines with more than white space in them.
     std::size_t contentLines = 0;
@@ -73,6 +73,23 @@ struct RecordFile {
 
 /// Where a line falls: only lines in a session are read into it.
 enum class RecordPlace : std::uint8_t { BeforeFirstStart, InSession, AfterEnd, AfterSkippedStart };
+
+/// What the last line read into a session changed there, so it can be taken back when the
+/// lines after it show that its t_ms was wrong.
+struct LineUndo {
+    std::size_t line = 0; ///< 0 when there is nothing to take back
+    std::int64_t lastMs = 0;
+    std::int64_t lastWallMs = 0;
+    std::size_t changes = 0;
+    std::size_t devices = 0;
+    std::size_t batteries = 0;
+    std::uint32_t index = 0;
+    std::int64_t rowAtIndex = -1;
+    std::int64_t renamedRow = -1; ///< a device whose slot the line added to, or -1
+    std::string slot;             ///< that device's slot before
+    /// Its t_ms agreed with its own "time" (or the time could not be read, which says nothing).
+    bool clockAgrees = true;
+};
 
 /// Reading one file a line at a time. Plain data: the fields below `file` are the reading's
 /// own state.
@@ -82,8 +99,10 @@ struct RecordReader {
     RecordPlace place = RecordPlace::BeforeFirstStart;
     /// Per device index, the row in the last session that holds it now, or -1.
     std::int64_t deviceAt[kHighestRecordedDeviceIndex + 1] = {};
-    /// The last line with content, when it was not JSON: it may yet turn out to be torn.
-    std::size_t notJsonLine = 0;
+    /// The last line with content, when it was a JSON object cut short: it may yet turn out
+    /// to be torn.
+    std::size_t cutShortLine = 0;
+    LineUndo undo;
 };
 
 RecordReader startRecord(std::string name);

@@ -194,6 +194,7 @@ int runReport(int argc, const char* const* argv)
 
     std::vector<RecordFile> files;
     std::vector<std::string> errors;
+    std::vector<std::string> empty;
     for (const std::string& path : arguments.records) {
         std::string error;
         std::optional<RecordFile> file = readRecordFile(path, error);
@@ -201,13 +202,23 @@ int runReport(int argc, const char* const* argv)
             errors.push_back(error);
             continue;
         }
-        if (file->contentLines == 0)
-            errors.push_back(path + " is empty");
-        else if (file->sessions.empty())
+        if (file->contentLines == 0) {
+            // A session that was started and stopped before its first line, or a file made by
+            // hand: nothing to draw, and no reason to keep the others from being drawn.
+            empty.push_back(path);
+            continue;
+        }
+        if (file->sessions.empty())
             errors.push_back(path + " has no start line: not a trackwatch record");
         files.push_back(std::move(*file));
     }
     reportLineNotes(files);
+    for (const std::string& path : empty) {
+        if (files.empty())
+            errors.push_back(path + " is empty");
+        else
+            std::cerr << "trackwatch-report: " << printable(path) << " is empty; left out\n";
+    }
 
     const std::string output =
         arguments.output.empty() ? defaultReportPath(arguments.records.back()) : arguments.output;

@@ -143,30 +143,54 @@ class ReportProgram(ReportTest):
                    + END % (10, "2026-12-22T19:00:00.010+01:00") + "\n")
         self.write("garbage.jsonl", "PK\x03\x04 not a record\n")
         (self.dir / "folder.jsonl").mkdir()
+        shutil.copy(REPO / "tests" / "report" / "hello-world.jsonl", self.dir)
         cases = [
-            ("missing.jsonl", r"cannot read missing\.jsonl: No such file or directory"),
-            ("empty.jsonl", r"empty\.jsonl is empty"),
-            ("blank.jsonl", r"blank\.jsonl is empty"),
-            ("nostart.jsonl", r"nostart\.jsonl has no start line"),
-            ("garbage.jsonl", r"garbage\.jsonl has no start line"),
-            ("folder.jsonl", r"cannot read folder\.jsonl: it is a folder"),
+            (["missing.jsonl"], r"cannot read missing\.jsonl: No such file or directory"),
+            (["nostart.jsonl"], r"nostart\.jsonl has no start line"),
+            (["garbage.jsonl"], r"garbage\.jsonl has no start line"),
+            (["hello-world.jsonl"], r"hello-world\.jsonl has no start line"),
+            (["folder.jsonl"], r"cannot read folder\.jsonl: it is a folder"),
         ]
-        for name, message in cases:
-            for records in ([name], [name, good.name], [good.name, name]):
-                with self.subTest(records=records):
-                    out = self.dir / "out.html"
-                    out.write_text("an earlier page")
-                    result = run_report(*records, "-o", "out.html", cwd=self.dir)
-                    self.assertEqual(result.returncode, 1)
-                    self.assertEqual(result.stdout, "")
-                    self.assertRegex(result.stderr, f"(?m)^trackwatch-report: {message}")
-                    self.assertTrue(result.stderr.endswith("trackwatch-report: nothing written\n"),
-                                    result.stderr)
-                    self.assertEqual(out.read_text(), "an earlier page")
-                    # Without -o, no page beside the records either.
-                    result = run_report(*records, cwd=self.dir)
-                    self.assertEqual(result.returncode, 1)
-                    self.assertEqual(sorted(p.name for p in self.dir.glob("*.html")), ["out.html"])
+        cases = [(records, message) for name, message in cases
+                 for records in ([*name], [*name, good.name], [good.name, *name])]
+        # An empty record is left out of the others, but alone it is no page.
+        cases += [(["empty.jsonl"], r"empty\.jsonl is empty"),
+                  (["blank.jsonl"], r"blank\.jsonl is empty"),
+                  (["empty.jsonl", "blank.jsonl"], r"empty\.jsonl is empty\n.*blank\.jsonl is empty"),
+                  (["missing.jsonl", "empty.jsonl"], r"cannot read missing\.jsonl")]
+        for records, message in cases:
+            with self.subTest(records=records):
+                out = self.dir / "out.html"
+                out.write_text("an earlier page")
+                result = run_report(*records, "-o", "out.html", cwd=self.dir)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stdout, "")
+                self.assertRegex(result.stderr, f"(?m)^trackwatch-report: {message}")
+                self.assertTrue(result.stderr.endswith("trackwatch-report: nothing written\n"),
+                                result.stderr)
+                self.assertEqual(out.read_text(), "an earlier page")
+                # Without -o, no page beside the records either.
+                result = run_report(*records, cwd=self.dir)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(sorted(p.name for p in self.dir.glob("*.html")), ["out.html"])
+
+        # Empty ones among good ones: said on standard error, and the rest drawn.
+        for records in (["empty.jsonl", good.name, "blank.jsonl"], [good.name, "empty.jsonl"]):
+            with self.subTest(records=records):
+                result = run_report(*records, "-o", "out.html", cwd=self.dir)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, "".join(
+                    f"trackwatch-report: {name} is empty; left out\n"
+                    for name in records if name != good.name))
+                page = (self.dir / "out.html").read_text()
+                self.assertEqual(len(page_timelines(page)), 1)
+                self.assertEqual(len(table_rows(result.stdout)), 1)
+
+        # A file of words is no record, and none of its lines is cut off.
+        result = run_report("hello-world.jsonl", cwd=self.dir)
+        self.assertEqual(result.stderr.splitlines()[0],
+                         "hello-world.jsonl:1: not a record line (not JSON); skipped")
+        self.assertNotIn("cut off", result.stderr)
 
         # The record itself is never overwritten.
         result = run_report(good, "-o", good, cwd=self.dir)
@@ -183,7 +207,8 @@ class ReportProgram(ReportTest):
         self.assertEqual(result.returncode, 0, result.stderr)
         notes = result.stderr.splitlines()
         self.assertEqual(len(notes), 12, result.stderr)
-        reasons = ["not JSON", "not a JSON object", 'no "t_ms"', 'unknown event "nap"']
+        reasons = ["not a record line (not JSON)", "not a record line (not a JSON object)",
+                   'no "t_ms"', 'unknown event "nap"']
         for i in range(10):
             self.assertEqual(notes[i], f"crash.jsonl:{4 + i}: {reasons[i % 4]}; skipped")
         self.assertEqual(notes[10], f"crash.jsonl:{len(lines) + len(bad) + 1}: cut off where "
@@ -195,6 +220,35 @@ class ReportProgram(ReportTest):
         self.assertIn("12 lines of the record could not be read", page)
         [svg] = page_timelines(page)
         self.assertEqual(drawn_rects(svg, "lost"), [[1, 1000, 2000, 1, 1000]])
+
+    def test_one_bad_line_costs_only_itself(self):
+        fixtures = REPO / "tests" / "report"
+        cases = [
+            # record, its notes on standard error, the session's length, losses per device
+            ("absurd-t-ms.jsonl",
+             ['absurd-t-ms.jsonl:7: "t_ms" 97209000 is far ahead of the lines around it and of '
+              'its own "time"; skipped', "trackwatch-report: 1 line skipped"],
+             "30.0 s", {1: "1", 5: "1", 6: "1"}),
+            ("torn-last-line.jsonl",
+             ["torn-last-line.jsonl:12: cut off where trackwatch ended while writing it; "
+              "left out"],
+             "20.0 s", {1: "1", 5: "1", 6: "2"}),
+        ]
+        for name, notes, length, losses in cases:
+            with self.subTest(record=name):
+                shutil.copy(fixtures / name, self.dir)
+                result = run_report(name, "-o", "out.html", cwd=self.dir)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr.splitlines(), notes)
+                self.assertIn(f"): {length}, ", result.stdout.splitlines()[0])
+                [table] = table_rows(result.stdout)
+                self.assertEqual({i: row[0] for i, row in table.items()}, losses)
+                [svg] = page_timelines((self.dir / "out.html").read_text())
+                [session] = read_record((fixtures / name).read_text().rsplit("\n", 1)[0]
+                                        if name.startswith("torn") else
+                                        "\n".join(line for line in (fixtures / name).read_text()
+                                                  .splitlines() if "97209000" not in line))
+                self.assertEqual(drawn_rects(svg, "lost"), expected_rects(session, "lost"))
 
     def test_arguments(self):
         record = self.write("r.jsonl", session_text("2026-12-22T19:00:00.000+01:00"))
