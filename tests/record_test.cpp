@@ -254,6 +254,62 @@ TEST(RecordReading, OneLineFarAheadCostsOnlyItself)
     EXPECT_EQ(lagging.skipped[0].line, 3u);
 }
 
+TEST(RecordReading, ResultsAndBatteryLines)
+{
+    const RecordFile file = readRecordText(
+        "r.jsonl", startLine() + deviceLine(0, kHand, "tracking") +
+                       deviceLine(0, kLeftFoot, "tracking", "Running_OK") +
+                       batteryLine(5, kLeftFoot, 0.18) + batteryLine(6, kHand, 1) +
+                       deviceLine(100, kLeftFoot, "tracking", "Running_OutOfRange") +
+                       deviceLine(200, kLeftFoot, "lost", 42) + deviceLine(300, kLeftFoot, "off") +
+                       batteryLine(400, kHand, 0.5, true) + endLine(500));
+    EXPECT_EQ(file.skippedCount, 0u);
+    const RecordSession& session = file.sessions.at(0);
+    std::vector<std::int32_t> results;
+    for (const StateChange& change : session.changes)
+        results.push_back(change.result);
+    // A line of the record before "result" has none; nor has "off".
+    EXPECT_EQ(results, (std::vector<std::int32_t>{kNoTrackingResult, 200, 201, 42,
+                                                  kNoTrackingResult}));
+    ASSERT_EQ(session.batteries.size(), 3u);
+    EXPECT_EQ(session.batteries[0].device, 1u);
+    EXPECT_FLOAT_EQ(session.batteries[0].level, 0.18f);
+    EXPECT_FALSE(session.batteries[0].charging);
+    EXPECT_EQ(session.batteries[1].device, 0u);
+    EXPECT_FLOAT_EQ(session.batteries[1].level, 1.0f);
+    EXPECT_TRUE(session.batteries[2].charging);
+    EXPECT_EQ(session.batteries[2].tMs, 400);
+
+    const std::string device =
+        R"({"event":"device","t_ms":150,"time":"x","index":3,"slot":"LeftFoot","type":"t","serial":"s","state":"lost",)";
+    const std::string battery = R"({"event":"battery","t_ms":150,"time":"x",)";
+    const struct {
+        std::string line;
+        const char* reason;
+    } rows[] = {
+        {device + R"("result":"Running_Fine"})", "\"result\" is \"Running_Fine\", not the name of a tracking result"},
+        {device + R"("result":true})", "\"result\" is true, not a whole number"},
+        {device + R"("result":200.5})", "\"result\" is 200.5, not a whole number"},
+        {battery + R"("index":3,"level":1.5,"charging":false})", "\"level\" is 1.5, not a number 0 to 1"},
+        {battery + R"("index":3,"level":"18 %","charging":false})", "\"level\" is \"18 %\", not a number 0 to 1"},
+        {battery + R"("index":3,"charging":false})", "no \"level\""},
+        {battery + R"("index":3,"level":0.5})", "no \"charging\""},
+        {battery + R"("index":3,"level":0.5,"charging":1})", "\"charging\" is 1, not true or false"},
+        {battery + R"("index":9,"level":0.5,"charging":false})", "no device line for index 9 before it"},
+        {battery + R"("level":0.5,"charging":false})", "no \"index\""},
+    };
+    for (const auto& row : rows) {
+        const RecordFile bad = readRecordText(
+            "r.jsonl", startLine() + deviceLine(100, kLeftFoot, "tracking") + row.line + "\n" +
+                           deviceLine(200, kLeftFoot, "lost") + endLine(300));
+        ASSERT_EQ(bad.skipped.size(), 1u) << row.line;
+        EXPECT_EQ(bad.skipped[0].reason.rfind(row.reason, 0), 0u)
+            << row.line << "\n  gave: " << bad.skipped[0].reason;
+        EXPECT_EQ(bad.sessions.at(0).changes.size(), 2u);
+        EXPECT_TRUE(bad.sessions[0].batteries.empty());
+    }
+}
+
 TEST(RecordReading, ManyBadLinesAreCountedButOnlyTheFirstKept)
 {
     std::string text = startLine();

@@ -64,6 +64,25 @@ inline std::string deviceLine(std::int64_t tMs, const Device& device, const char
            "\n";
 }
 
+/// A device line as the writer has it since "result": by name, or a number OpenVR has no name
+/// for.
+inline std::string deviceLine(std::int64_t tMs, const Device& device, const char* state,
+                              const nlohmann::json& result)
+{
+    nlohmann::json line = nlohmann::json::parse(deviceLine(tMs, device, state));
+    line["result"] = result;
+    return line.dump() + "\n";
+}
+
+inline std::string batteryLine(std::int64_t tMs, const Device& device, double level,
+                               bool charging = false)
+{
+    return nlohmann::json{{"event", "battery"}, {"t_ms", tMs},   {"time", timeAfter(tMs)},
+                          {"index", device.index}, {"level", level}, {"charging", charging}}
+               .dump() +
+           "\n";
+}
+
 /// An end line as a record older than the "signal" field has it.
 inline std::string endLine(std::int64_t tMs, const char* how = "interrupt")
 {

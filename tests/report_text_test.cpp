@@ -33,10 +33,10 @@ TEST(ReportText, TheTableOfTheNineSecondSession)
     EXPECT_EQ(lines[0],
               "Session 2026-12-22 19:04:05 UTC+01:00 (r.jsonl line 1): 9.0 s, ended by an "
               "interrupt");
-    EXPECT_EQ(lines[1], "device slot type serial losses time lost longest loss share lost");
-    EXPECT_EQ(lines[2], "#1 LeftHand knuckles LHR-KL01 1 2.0 s 2.0 s 22.2 % lost at the end");
-    EXPECT_EQ(lines[3], "#3 LeftFoot vive_tracker_left_foot LHR-LF01 2 2.0 s 1.0 s 22.2 %");
-    EXPECT_EQ(lines[4], "#4 RightFoot vive_tracker_right_foot LHR-RF01 3 4.9 s 2.9 s 54.4 % lost at the end");
+    EXPECT_EQ(lines[1], "device slot type serial losses time lost longest loss share lost offs time off");
+    EXPECT_EQ(lines[2], "#1 LeftHand knuckles LHR-KL01 1 2.0 s 2.0 s 22.2 % 0 0 ms lost at the end");
+    EXPECT_EQ(lines[3], "#3 LeftFoot vive_tracker_left_foot LHR-LF01 2 2.0 s 1.0 s 22.2 % 1 1.0 s");
+    EXPECT_EQ(lines[4], "#4 RightFoot vive_tracker_right_foot LHR-RF01 3 4.9 s 2.9 s 54.4 % 0 0 ms lost at the end");
     EXPECT_EQ(lines[5], "Lost together (2 or more devices within 1 s): 1 time");
     EXPECT_EQ(lines[6], "19:04:07.123 LeftFoot #3, RightFoot #4 within 600 ms");
 }
@@ -93,10 +93,10 @@ TEST(ReportText, WhereEachDeviceWasAtTheEnd)
                              deviceLine(700, replaced, "lost") + endLine(1000));
     const std::vector<std::string> lines = joinedLines(page.text);
     ASSERT_GE(lines.size(), 6u) << page.text;
-    EXPECT_EQ(lines[2], "#1 LeftHand knuckles LHR-KL01 1 500 ms 500 ms 50.0 %");
-    EXPECT_EQ(lines[3], "#3 LeftFoot vive_tracker_left_foot LHR-LF01 0 0 ms 0 ms 0.0 % off at the end");
-    EXPECT_EQ(lines[4], "#3 LeftFoot vive_tracker_left_foot LHR-NEW 1 300 ms 300 ms 30.0 % lost at the end");
-    EXPECT_EQ(lines[5], "#7 LeftKnee vive_tracker_left_knee LHR-K 0 0 ms 0 ms 0.0 % off at the end");
+    EXPECT_EQ(lines[2], "#1 LeftHand knuckles LHR-KL01 1 500 ms 500 ms 50.0 % 0 0 ms");
+    EXPECT_EQ(lines[3], "#3 LeftFoot vive_tracker_left_foot LHR-LF01 0 0 ms 0 ms 0.0 % 0 0 ms off at the end");
+    EXPECT_EQ(lines[4], "#3 LeftFoot vive_tracker_left_foot LHR-NEW 1 300 ms 300 ms 30.0 % 0 0 ms lost at the end");
+    EXPECT_EQ(lines[5], "#7 LeftKnee vive_tracker_left_knee LHR-K 0 0 ms 0 ms 0.0 % 1 400 ms off at the end");
     // The page's table says the same.
     EXPECT_NE(page.html.find("<td>lost at the end</td></tr>"), std::string::npos);
     EXPECT_NE(page.html.find("<td>off at the end</td></tr>"), std::string::npos);

@@ -178,4 +178,40 @@ TEST(TimelineSvg, TimeAxis)
 }
 
 
+TEST(TimelineSvg, DegradedStretchesAndWhyEachLossHappened)
+{
+    const Page page = pageOf(startLine() + deviceLine(0, kHand, "tracking", "Running_OK") +
+                             deviceLine(1000, kHand, "tracking", "Running_OutOfRange") +
+                             deviceLine(2000, kHand, "lost", "Running_OutOfRange") +
+                             deviceLine(3000, kHand, "tracking", "Running_OK") +
+                             deviceLine(5000, kHand, "lost", 7) + batteryLine(6000, kHand, 0.25) +
+                             endLine(9000));
+    const auto degraded = elements(page.html, "rect", "degraded");
+    ASSERT_EQ(degraded.size(), 1u);
+    const auto lost = elements(page.html, "rect", "lost");
+    ASSERT_EQ(lost.size(), 2u);
+    // The same attributes as a loss's.
+    for (const auto& attribute : lost[0]) {
+        if (attribute.first != "class") {
+            EXPECT_EQ(degraded[0].count(attribute.first), 1u) << attribute.first;
+        }
+    }
+    EXPECT_EQ(number(degraded[0], "data-start-ms"), 1000);
+    EXPECT_EQ(number(degraded[0], "data-end-ms"), 2000);
+    EXPECT_EQ(number(degraded[0], "y"), 31);
+    EXPECT_NE(page.html.find("LeftHand #1 tracking, not well, 19:04:06.123 to 19:04:07.123 "
+                             "(1.0 s), out of range</title>"),
+              std::string::npos);
+    EXPECT_NE(page.html.find("LeftHand #1 lost 19:04:07.123 to 19:04:08.123 (1.0 s), out of "
+                             "range</title>"),
+              std::string::npos);
+    EXPECT_NE(page.html.find("(4.0 s), result 7</title>"), std::string::npos);
+
+    // The battery: from its line on to the end, a quarter up from the bar's foot.
+    const auto battery = elements(page.html, "polyline", "battery");
+    ASSERT_EQ(battery.size(), 1u);
+    EXPECT_EQ(battery[0].at("data-device"), "1");
+    EXPECT_EQ(battery[0].at("points"), "920,42.8 1180,42.8");
+}
+
 } // namespace

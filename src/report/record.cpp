@@ -22,10 +22,12 @@ using Field = RecordField;
 constexpr std::size_t kFieldCount = kRecordFieldCount;
 
 struct FieldValue {
-    enum class Kind { Missing, Text, Signed, Unsigned, Other } kind = Kind::Missing;
+    enum class Kind { Missing, Text, Signed, Unsigned, Float, Bool, Other } kind = Kind::Missing;
     std::string text;          ///< a text's value, or how another value is written
     std::int64_t whole = 0;    ///< Signed
     std::uint64_t natural = 0; ///< Unsigned
+    double real = 0;           ///< Float
+    bool flag = false;         ///< Bool
 };
 
 /// One line's top-level fields, collected as the JSON library reads the line. A line is read
@@ -44,7 +46,15 @@ public:
     explicit FieldCollector(RecordLine& line) : line_(line) {}
 
     bool null() { return other("null"); }
-    bool boolean(bool value) { return other(value ? "true" : "false"); }
+    bool boolean(bool value)
+    {
+        if (FieldValue* field = top()) {
+            field->kind = FieldValue::Kind::Bool;
+            field->flag = value;
+            field->text = value ? "true" : "false";
+        }
+        return true;
+    }
     bool number_integer(Json::number_integer_t value)
     {
         if (FieldValue* field = top()) {
@@ -61,9 +71,14 @@ public:
         }
         return true;
     }
-    bool number_float(Json::number_float_t, const Json::string_t& written)
+    bool number_float(Json::number_float_t value, const Json::string_t& written)
     {
-        return other(written);
+        if (FieldValue* field = top()) {
+            field->kind = FieldValue::Kind::Float;
+            field->real = value;
+            field->text = written;
+        }
+        return true;
     }
     bool string(Json::string_t& value)
     {
@@ -153,6 +168,8 @@ std::string shown(const FieldValue& value)
     case FieldValue::Kind::Unsigned:
         text = std::to_string(value.natural);
         break;
+    case FieldValue::Kind::Float:
+    case FieldValue::Kind::Bool:
     case FieldValue::Kind::Other:
     case FieldValue::Kind::Missing:
         text = value.text;
@@ -196,6 +213,7 @@ void retractLastLine(RecordReader& reader)
     session.lastWallMs = undo.lastWallMs;
     session.changes.resize(undo.changes);
     session.devices.resize(undo.devices);
+    session.batteries.resize(undo.batteries);
     reader.deviceAt[undo.index] = undo.rowAtIndex;
     if (undo.renamedRow >= 0)
         session.devices[static_cast<std::size_t>(undo.renamedRow)].slot = std::move(undo.slot);
@@ -371,6 +389,23 @@ void readDevice(RecordReader& reader, LineReading& reading)
         return;
     }
 
+    std::int32_t result = kNoTrackingResult;
+    const FieldValue& resultValue = reading.line.field(Field::Result);
+    if (resultValue.kind == FieldValue::Kind::Text) {
+        const std::optional<int> code = trackingResultFromName(resultValue.text);
+        if (!code) {
+            reading.skip(named(Field::Result) + " is " + shown(resultValue) +
+                         ", not the name of a tracking result");
+            return;
+        }
+        result = *code;
+    } else if (resultValue.kind != FieldValue::Kind::Missing) {
+        const auto code = reading.number(Field::Result, INT32_MIN + 1, INT32_MAX);
+        if (!code)
+            return;
+        result = static_cast<std::int32_t>(*code);
+    }
+
     const std::int64_t wallMs = reading.wallTime(session, *tMs);
     std::int64_t& row = reader.deviceAt[*index];
     LineUndo& undo = reader.undo;
@@ -379,6 +414,7 @@ void readDevice(RecordReader& reader, LineReading& reading)
     undo.lastWallMs = session.lastWallMs;
     undo.changes = session.changes.size();
     undo.devices = session.devices.size();
+    undo.batteries = session.batteries.size();
     undo.index = static_cast<std::uint32_t>(*index);
     undo.rowAtIndex = row;
     undo.renamedRow = -1;
@@ -403,7 +439,58 @@ void readDevice(RecordReader& reader, LineReading& reading)
         row = static_cast<std::int64_t>(session.devices.size());
         session.devices.push_back({static_cast<std::uint32_t>(*index), *slot, *type, *serial});
     }
-    session.changes.push_back({*tMs, wallMs, static_cast<std::uint32_t>(row), *state});
+    session.changes.push_back({*tMs, wallMs, static_cast<std::uint32_t>(row), *state, result});
+    session.lastMs = *tMs;
+    session.lastWallMs = wallMs;
+}
+
+void readBattery(RecordReader& reader, LineReading& reading)
+{
+    RecordSession& session = reader.file.sessions.back();
+    const auto tMs = reading.moment(session);
+    if (!tMs || !reading.text(Field::Time))
+        return;
+    const auto index =
+        reading.number(Field::Index, kLowestRecordedDeviceIndex, kHighestRecordedDeviceIndex);
+    if (!index)
+        return;
+    const FieldValue& level = reading.line.field(Field::Level);
+    double value = -1;
+    if (level.kind == FieldValue::Kind::Float)
+        value = level.real;
+    else if (level.kind == FieldValue::Kind::Signed)
+        value = static_cast<double>(level.whole);
+    else if (level.kind == FieldValue::Kind::Unsigned)
+        value = static_cast<double>(level.natural);
+    if (level.kind == FieldValue::Kind::Missing)
+        return reading.skip("no " + named(Field::Level));
+    if (!(value >= 0.0 && value <= 1.0))
+        return reading.skip(named(Field::Level) + " is " + shown(level) + ", not a number 0 to 1");
+    const FieldValue& charging = reading.line.field(Field::Charging);
+    if (charging.kind == FieldValue::Kind::Missing)
+        return reading.skip("no " + named(Field::Charging));
+    if (charging.kind != FieldValue::Kind::Bool)
+        return reading.skip(named(Field::Charging) + " is " + shown(charging) +
+                            ", not true or false");
+    const std::int64_t row = reader.deviceAt[*index];
+    if (row < 0)
+        return reading.skip("no device line for index " + std::to_string(*index) + " before it");
+
+    LineUndo& undo = reader.undo;
+    undo = LineUndo{};
+    undo.line = reader.lineNumber;
+    undo.lastMs = session.lastMs;
+    undo.lastWallMs = session.lastWallMs;
+    undo.changes = session.changes.size();
+    undo.devices = session.devices.size();
+    undo.batteries = session.batteries.size();
+    undo.index = static_cast<std::uint32_t>(*index);
+    undo.rowAtIndex = row;
+    undo.clockAgrees = reading.clockAgrees(session, *tMs);
+
+    const std::int64_t wallMs = reading.wallTime(session, *tMs);
+    session.batteries.push_back({*tMs, wallMs, static_cast<std::uint32_t>(row),
+                                 static_cast<float>(value), charging.flag});
     session.lastMs = *tMs;
     session.lastWallMs = wallMs;
 }
@@ -488,12 +575,14 @@ void readRecordLine(RecordReader& reader, std::string_view text)
         reader.place = RecordPlace::AfterSkippedStart;
         return readStart(reader, reading);
     }
-    if (kind != RecordEvent::Device && kind != RecordEvent::End)
+    if (kind != RecordEvent::Device && kind != RecordEvent::Battery && kind != RecordEvent::End)
         return reading.skip("unknown event " + shown(line.field(Field::Event)));
     if (reader.place != RecordPlace::InSession)
         return reading.skip(outsideReason(reader.place));
     if (kind == RecordEvent::Device)
         readDevice(reader, reading);
+    else if (kind == RecordEvent::Battery)
+        readBattery(reader, reading);
     else
         readEnd(reader, reading);
 }

@@ -4,6 +4,7 @@
 #include "record/record_vocabulary.h"
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +24,9 @@ struct RecordDevice {
 /// "LeftFoot #5", the short name of a device in lists.
 std::string deviceShortName(const RecordDevice& device);
 
+/// A device line without "result": a record from before the field, or a device switched off.
+constexpr std::int32_t kNoTrackingResult = INT32_MIN;
+
 struct StateChange {
     std::int64_t tMs = 0;
     /// The line's own "time" on the local clock: the moment the console printed for the same
@@ -30,6 +34,18 @@ struct StateChange {
     std::int64_t wallMs = 0;
     std::uint32_t device = 0; ///< into RecordSession::devices
     DeviceState state = DeviceState::Tracking;
+    /// The pose's tracking result (OpenVR's number), or kNoTrackingResult. A line may change
+    /// only this, with the state staying.
+    std::int32_t result = kNoTrackingResult;
+};
+
+/// A battery line: a device's charge at a moment.
+struct BatteryReading {
+    std::int64_t tMs = 0;
+    std::int64_t wallMs = 0;
+    std::uint32_t device = 0; ///< into RecordSession::devices
+    float level = 0;          ///< 0 to 1
+    bool charging = false;
 };
 
 /// One session: a start line and what followed it up to the end line, the next start line or
@@ -42,6 +58,7 @@ struct RecordSession {
     std::int64_t intervalMs = 0;
     std::vector<RecordDevice> devices;
     std::vector<StateChange> changes; ///< in the record's order; tMs never decreases
+    std::vector<BatteryReading> batteries; ///< in the record's order
     std::int64_t lastMs = 0;          ///< t_ms of the session's last line
     std::int64_t lastWallMs = 0;      ///< and its own "time" (see StateChange::wallMs)
     bool ended = false;               ///< an end line was read

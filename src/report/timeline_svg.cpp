@@ -1,11 +1,13 @@
 #include "timeline_svg.h"
 
 #include "clock_text.h"
+#include "result_words.h"
 #include "text_escape.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -81,8 +83,45 @@ void appendSpans(std::string& svg, const char* cssClass, const char* stateWords,
                    formatClock(span.endWallMs, false) + ", " + formatDuration(span.totalMs) +
                    " in all";
         }
+        const std::string words = trackingResultWords(span.result);
+        if (!words.empty())
+            svg += ", " + escapeHtml(words);
         svg += "</title></rect>\n";
     }
+}
+
+/// The device's battery level as a thin line across its bar, the bar's foot 0 and its top
+/// 1, held from one battery line to the next and on to the session's end; a point per
+/// pixel at most.
+void appendBattery(std::string& svg, const DeviceHistory& history, const RecordDevice& device,
+                   std::uint32_t deviceRow, std::size_t row, std::int64_t lengthMs,
+                   const Scale& scale)
+{
+    if (history.battery.empty())
+        return;
+    const double top = rowTop(row) + kTimelineBarOffset + 0.5;
+    const double height = kTimelineBarHeight - 1.0;
+    auto y = [&](float level) { return top + (1.0 - static_cast<double>(level)) * height; };
+    std::vector<std::pair<double, double>> points;
+    for (const BatteryPoint& point : history.battery) {
+        const double x = scale.x(point.tMs);
+        if (!points.empty() && x - points.back().first < 1.0 && points.size() >= 2 &&
+            points[points.size() - 2].first == points.back().first) {
+            // Within a pixel of the last step: that step goes to this level instead.
+            points.back().second = y(point.level);
+            continue;
+        }
+        if (!points.empty())
+            points.emplace_back(x, points.back().second);
+        points.emplace_back(x, y(point.level));
+    }
+    points.emplace_back(scale.x(lengthMs), points.back().second);
+    svg += "<polyline class=\"battery\" data-device=\"" + std::to_string(device.index) +
+           "\" data-row=\"" + std::to_string(deviceRow) + "\" points=\"";
+    for (std::size_t i = 0; i < points.size(); ++i)
+        svg += (i ? " " : "") + px(points[i].first) + "," + px(points[i].second);
+    svg += "\"><title>" + escapeHtml(deviceShortName(device)) + " battery, lowest " +
+           formatBattery(history.lowestBattery) + "</title></polyline>\n";
 }
 
 } // namespace
@@ -99,9 +138,11 @@ std::vector<DrawnSpan> mergeSpans(const std::vector<Span>& spans, double msPerPi
             }
             last.totalMs += span.endMs - span.startMs;
             ++last.spans;
+            if (last.result != span.result)
+                last.result = kNoTrackingResult;
         } else {
             drawn.push_back({span.startMs, span.endMs, span.endMs - span.startMs, 1,
-                             span.startWallMs, span.endWallMs});
+                             span.startWallMs, span.endWallMs, span.result});
         }
     }
     return drawn;
@@ -207,8 +248,11 @@ std::string timelineSvg(const RecordSession& session, const SessionSummary& summ
                "</tspan></text>\n";
         appendSpans(svg, "unseen", "not in the record", history.unseen, session, deviceRow, row,
                     scale, false);
+        appendSpans(svg, "degraded", "tracking, not well,", history.degraded, session, deviceRow,
+                    row, scale, true);
         appendSpans(svg, "off", "off", history.off, session, deviceRow, row, scale, true);
         appendSpans(svg, "lost", "lost", history.lost, session, deviceRow, row, scale, true);
+        appendBattery(svg, history, device, deviceRow, row, summary.lengthMs, scale);
         svg += "</g>\n";
     }
 

@@ -26,6 +26,8 @@ struct DrawnSpan {
     std::size_t spans = 0;    ///< stretches of the record in it
     std::int64_t startWallMs = 0; ///< the local clock at its first stretch's start
     std::int64_t endWallMs = 0;   ///< and at its last one's end
+    /// The stretches' tracking result when they all had the same, or kNoTrackingResult.
+    std::int32_t result = kNoTrackingResult;
 };
 
 /// Joins stretches (in time order) whose gap is narrower than one pixel of `msPerPixel`.

@@ -19,8 +19,8 @@ from pathlib import Path
 
 from harness import REPO
 from report_check import (BAR_HEIGHT, BAR_OFFSET, AXIS_HEIGHT, FIXTURE, LOST_COLOUR, OFF_COLOUR,
-                          PLOT_WIDTH, PLOT_X, ROW_PITCH, drawn_rects, expected_rects, newest_first,
-                          page_timelines, read_png, read_record, run_report)
+                          PLOT_WIDTH, PLOT_X, ROW_PITCH, device_facts, drawn_rects, expected_rects,
+                          newest_first, page_timelines, read_png, read_record, run_report)
 
 START = '{"event":"start","version":"0.1.0","time":"%s","interval_ms":200}'
 DEVICE = ('{"event":"device","t_ms":%d,"time":"%s","index":%d,'
@@ -49,14 +49,18 @@ def session_text(time, losses=()):
     return "\n".join(lines) + "\n"
 
 
+DURATION = r"\d+(?:\.\d)? (?:ms|s|min \d\d s|h \d\d min)"
+
+
 def table_rows(stdout):
-    """Per session, {device: [losses, lost, longest, share, at the end]} from the console's table."""
+    """Per session, {device: [losses, lost, longest, share, offs, time off, at the end]} from
+    the console's table (of a session without battery lines or results)."""
     sessions = []
     for line in stdout.splitlines():
         if line.startswith("Session "):
             sessions.append({})
-        match = re.match(r"^  #(\d+) .* (\d+) +(\S+ \S+) +(\S+ \S+) +(\S+ %)(?:  (\S+) at the end)?$",
-                         line)
+        match = re.match(rf"^  #(\d+) .* (\d+) +({DURATION}) +({DURATION}) +(\S+ %) +(\d+) +"
+                         rf"({DURATION})(?:  (\S+) at the end)?$", line)
         if match:
             sessions[-1][int(match[1])] = list(match.groups()[1:])
     return sessions
@@ -101,10 +105,68 @@ class ReportProgram(ReportTest):
             self.assertEqual((int(table[row[0]][0]), table[row[0]][3]), (len(lost), share), row[:3])
         # The left foot turns away often; one base station takes five trackers at once.
         self.assertEqual(table[5][:2], ["16", "27.5 s"])
+        # An old record: no result, no battery, so nothing degraded and no battery columns.
+        self.assertEqual(drawn_rects(svg, "degraded"), [])
+        self.assertNotIn("lowest battery", result.stdout)
+        self.assertNotIn("data-lowest-battery", page)
+        self.assertNotIn("swatch degraded", page)
+        for row in rows:
+            offs, off_ms, end_state, _, _ = device_facts(session, row)
+            self.assertIn(f'<tr data-device="{row[0]}" data-row="{session.rows.index(row)}"', page)
+            self.assertRegex(page, f'<tr data-device="{row[0]}"[^>]* data-offs="{offs}" '
+                                   f'data-off-ms="{off_ms}" data-end-state="{end_state}">')
         # The right knee was switched off and never came back.
-        self.assertEqual({i: row[4] for i, row in table.items() if row[4]}, {8: "off"})
+        self.assertEqual({i: row[6] for i, row in table.items() if row[6]}, {8: "off"})
+        self.assertEqual(table[8][4:6], ["1", "3 min 01 s"])
         self.assertIn("19:15:35.137  Waist #3, Chest #4, LeftKnee #7, RightKnee #8, LeftElbow #9 "
                       "within 402 ms", result.stdout)
+
+    def test_results_and_battery(self):
+        name = "results-and-battery.jsonl"
+        shutil.copy(REPO / "tests" / "report" / name, self.dir)
+        result = run_report(name, "-o", "out.html", cwd=self.dir)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        page = (self.dir / "out.html").read_text()
+        [session] = read_record((self.dir / name).read_text())
+        [svg] = page_timelines(page)
+        for css_class in ("lost", "off", "degraded"):
+            with self.subTest(css_class=css_class):
+                self.assertEqual(drawn_rects(svg, css_class), expected_rects(session, css_class))
+        self.assertEqual(len(drawn_rects(svg, "degraded")), 4)  # the left foot's
+
+        # The table's rows against the record's facts.
+        rows = {int(m[1]): m[0] for m in re.finditer(r'<tr data-device="(\d+)"[^>]*>', page)}
+        for row in session.ordered_rows():
+            offs, off_ms, end_state, lowest, _ = device_facts(session, row)
+            tag = rows[row[0]]
+            with self.subTest(device=row[0]):
+                self.assertIn(f'data-offs="{offs}" data-off-ms="{off_ms}" '
+                              f'data-end-state="{end_state}"', tag)
+                self.assertAlmostEqual(float(re.search(r'data-lowest-battery="([^"]+)"', tag)[1]),
+                                       lowest, places=3)
+        # What the console says of them.
+        lines = {line.split()[0]: line for line in result.stdout.splitlines()
+                 if line.startswith("  #")}
+        self.assertRegex(lines["#8"], r"  1  2 min 05 s +8 %  8 % +off at the end$")
+        self.assertRegex(lines["#3"], r"  2 +30\.0 s +59 %  60 %, 59 % +off at the end$")
+        self.assertRegex(lines["#5"], r"  out of range \u00d74$")
+        self.assertRegex(lines["#2"], r"  calibrating, result 42$")
+        self.assertRegex(lines["#1"], r"  rotation only \(no base station in view\)  lost at the end$")
+        # Each loss's tooltip says why.
+        self.assertIn("LeftFoot #5 lost 20:15:41.500 to 20:15:43.200 (1.7 s), out of range", page)
+
+        # What to try, each about its devices.
+        tries = re.findall(r'<li data-devices="([^"]*)">([^<]*)</li>',
+                           page[page.index('<ul class="try">'):])
+        self.assertEqual([devices for devices, _ in tries], ["4 5 7", "8", "3", "4 7"])
+        for (_, text), words in zip(tries, ["base stations in sight", "Charge RightKnee #8",
+                                            "radio dongle", "lost together"]):
+            self.assertIn(words, text)
+        # A battery line in each row that has battery lines.
+        self.assertEqual(len(re.findall(r'<polyline class="battery"', page)), 7)
+        legend = re.search(r'<p class="legend">.*?</p>', page)[0]
+        self.assertIn("swatch degraded", legend)
+        self.assertIn("swatch battery", legend)
 
     def test_several_records_newest_first(self):
         # Two sessions in one file, a third between them in another file without .jsonl.
