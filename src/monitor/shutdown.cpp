@@ -25,6 +25,7 @@ std::atomic<int> gPhase{Running};
 static_assert(std::atomic<int>::is_always_lock_free, "read and written from a signal handler");
 
 bool gSlotParams = false;
+bool gBattery = false;
 std::atomic<bool> gEndDatagramsSent{false};
 
 EndCause causeOf(int trigger)
@@ -54,6 +55,8 @@ EndCause causeOf(int trigger)
     sendLostMask(0);
     if (gSlotParams)
         sendSlotParams(0);
+    if (gBattery)
+        sendLowBatteryOff();
     gEndDatagramsSent.store(true);
     recordSessionEnd(causeOf(trigger), trigger > 0 ? trigger : 0);
     announceEndSent();
@@ -86,7 +89,7 @@ void writeInterruptNoticeAtOnce(int signalNumber)
 {
     if (trigger > 0)
         writeInterruptNoticeAtOnce(trigger);
-    sendEndDatagramsAtOnce(gSlotParams);
+    sendEndDatagramsAtOnce(gSlotParams, gBattery);
     announceEndSent();
     exitAtOnce(0);
 }
@@ -99,9 +102,10 @@ bool beginPhase(Phase phase)
 
 } // namespace
 
-void prepareEnding(bool slotParams)
+void prepareEnding(bool slotParams, bool battery)
 {
     gSlotParams = slotParams;
+    gBattery = battery;
     prepareWakeEvents();
     prepareEndDatagrams();
 }
@@ -132,7 +136,7 @@ void forceEndUnlessUnderWay()
     // return): the caller's process is about to be ended by the system, so they go out now. A
     // second zero from the orderly end, should it get there, changes nothing.
     if (gPhase.load() == OrderlyEnd && !gEndDatagramsSent.load())
-        sendEndDatagramsAtOnce(gSlotParams);
+        sendEndDatagramsAtOnce(gSlotParams, gBattery);
 }
 
 bool endRequested()

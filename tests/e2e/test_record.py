@@ -155,8 +155,12 @@ class Record(E2ETest):
                          expected_device_lines(frames))
         for line in devices:
             slot, type_text, serial, _, _ = DEVICES[line["index"]]
-            self.assertEqual(list(line), ["event", "t_ms", "time", "index", "slot", "type",
-                                          "serial", "state"])
+            # Why: the pose's tracking result, which the stand-in serves as Running_OK while
+            # valid and Running_OutOfRange otherwise; an off device has none.
+            keys = ["event", "t_ms", "time", "index", "slot", "type", "serial", "state"]
+            results = {"tracking": ["Running_OK"], "lost": ["Running_OutOfRange"], "off": []}
+            self.assertEqual(list(line), keys + (["result"] if line["state"] != "off" else []))
+            self.assertEqual([line["result"]] if "result" in line else [], results[line["state"]])
             self.assertEqual((line["event"], line["slot"], line["type"], line["serial"]),
                              ("device", slot, type_text, serial))
             self.assertRegex(line["time"], ISO)
