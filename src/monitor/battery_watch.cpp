@@ -12,7 +12,6 @@
 namespace {
 
 struct BatteryDevice {
-    bool connected = false; ///< a connected controller or tracker in the last cycle
     bool everConnected = false;
     bool provides = false;
     bool known = false; ///< a level was read since it was seen connected
@@ -21,7 +20,8 @@ struct BatteryDevice {
     BodySlot slot = 0;
     float level = 0.0f;
     std::chrono::steady_clock::time_point nextRead{};
-    // The texts last seen, for the line when it is gone.
+    // The texts for its lines, kept at first sight and at each read (not every cycle: copying
+    // or even comparing them would be most of what --battery adds to a quiet cycle).
     PropertyText type;
     PropertyText serial;
 };
@@ -86,6 +86,9 @@ void readLevel(vr::IVRSystem* system, vr::TrackedDeviceIndex_t index, BatteryDev
 
 } // namespace
 
+static_assert(vr::k_unMaxTrackedDeviceCount <= 64, "one bit per index");
+std::uint64_t gBatteryDevicesConnected = 0;
+
 bool noteBatteryWarning(std::uint8_t& warned, float level, bool charging)
 {
     if (charging || level > kBatteryRearmLevel) {
@@ -108,16 +111,17 @@ BatteryRead watchBattery(vr::IVRSystem* system, vr::TrackedDeviceIndex_t index, 
     if (index >= vr::k_unMaxTrackedDeviceCount)
         return read;
     BatteryDevice& device = gDevices[index];
-    keepText(device.type, type);
-    keepText(device.serial, serial);
     if (device.slot != slot) {
         device.slot = slot;
         gChanged = true;
     }
-    if (!device.connected) {
+    const std::uint64_t bit = std::uint64_t{1} << index;
+    if ((gBatteryDevicesConnected & bit) == 0) {
+        keepText(device.type, type);
+        keepText(device.serial, serial);
         if (device.everConnected)
             writeLine(index, device, "switched on", moment);
-        device.connected = true;
+        gBatteryDevicesConnected |= bit;
         device.everConnected = true;
         device.known = false;
         device.warned = 0;
@@ -128,9 +132,13 @@ BatteryRead watchBattery(vr::IVRSystem* system, vr::TrackedDeviceIndex_t index, 
                           error == vr::TrackedProp_Success;
         device.nextRead = moment.steady;
     }
-    if (!device.provides || moment.steady < device.nextRead)
+    if (moment.steady < device.nextRead)
         return read;
     device.nextRead = moment.steady + kBatteryReadPeriod;
+    keepText(device.type, type);
+    keepText(device.serial, serial);
+    if (!device.provides)
+        return read;
     readLevel(system, index, device, read);
     if (read.made && noteBatteryWarning(device.warned, read.level, read.charging)) {
         char what[32];
@@ -140,12 +148,10 @@ BatteryRead watchBattery(vr::IVRSystem* system, vr::TrackedDeviceIndex_t index, 
     return read;
 }
 
-void watchBatteryGone(vr::TrackedDeviceIndex_t index, const CycleMoment& moment)
+void noteBatteryDeviceGone(vr::TrackedDeviceIndex_t index, const CycleMoment& moment)
 {
-    if (index >= vr::k_unMaxTrackedDeviceCount || !gDevices[index].connected)
-        return;
     BatteryDevice& device = gDevices[index];
-    device.connected = false;
+    gBatteryDevicesConnected &= ~(std::uint64_t{1} << index);
     if (device.known) {
         char what[40];
         std::snprintf(what, sizeof what, "switched off (battery %ld %%)",
@@ -164,7 +170,9 @@ void sendBatteryParamsWhenDue(const CycleMoment& moment)
         gChanged = false;
         BatteryParams params;
         for (const BatteryDevice& device : gDevices) {
-            if (!device.connected || !device.known || device.slot >= kBodySlotCount)
+            const auto index = static_cast<std::size_t>(&device - gDevices);
+            if (((gBatteryDevicesConnected >> index) & 1u) == 0 || !device.known ||
+                device.slot >= kBodySlotCount)
                 continue;
             // A faulty driver's level outside 0-1 would mean nothing to the avatar.
             const float level = device.level < 0.0f ? 0.0f : device.level > 1.0f ? 1.0f : device.level;

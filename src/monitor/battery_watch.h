@@ -41,8 +41,19 @@ BatteryRead watchBattery(vr::IVRSystem* system, vr::TrackedDeviceIndex_t index, 
                          std::string_view type, std::string_view serial,
                          const CycleMoment& moment);
 
-/// An index this cycle skipped: says "switched off" for a device that was connected.
-void watchBatteryGone(vr::TrackedDeviceIndex_t index, const CycleMoment& moment);
+/// Bit i set while index i is a connected controller or tracker: the cycle tests it inline, so
+/// the fifty-odd empty indices of a cycle cost it a bit test each, not a call.
+extern std::uint64_t gBatteryDevicesConnected;
+
+/// Says "switched off" for a device that was connected.
+void noteBatteryDeviceGone(vr::TrackedDeviceIndex_t index, const CycleMoment& moment);
+
+/// An index this cycle skipped.
+inline void watchBatteryGone(vr::TrackedDeviceIndex_t index, const CycleMoment& moment)
+{
+    if (index < 64 && ((gBatteryDevicesConnected >> index) & 1u) != 0)
+        noteBatteryDeviceGone(index, moment);
+}
 
 /// Sends the battery parameters when a value changed since the last send, or a period after it.
 void sendBatteryParamsWhenDue(const CycleMoment& moment);

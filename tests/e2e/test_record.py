@@ -173,6 +173,28 @@ class Record(E2ETest):
         # A cycle takes the interval: frame 3's lines come about two intervals after frame 1's.
         self.assertGreaterEqual(drops[3], 2 * 250)
 
+    def test_lines_carry_the_console_lines_moment(self):
+        # One clock reading a cycle: the record's time of a change is the console line's, to
+        # the millisecond, and the result changing alone (frame 3) writes a line too.
+        session = self.session("device 3 class=3 type=vive_tracker_waist serial=W valid=1:3,0 "
+                               "result=200:2,101:1,201\n")
+        record = session.dir / "r.jsonl"
+        run = session.run("--record", record, cycles=6)
+        self.assertCleanShutdown(run)
+        console = [line[:12] for line in run.lines if line.endswith(("Tracking", "LOST !"))]
+        devices = [l for l in read_record(record) if l["event"] == "device"]
+        self.assertEqual([(d["state"], d["result"]) for d in devices],
+                         [("tracking", "Running_OK"), ("tracking", "Calibrating_OutOfRange"),
+                          ("lost", "Running_OutOfRange")])
+        self.assertEqual(console, [devices[0]["time"][11:23], devices[2]["time"][11:23]])
+
+    def test_a_result_the_header_does_not_name_is_its_number(self):
+        session = self.session("device 3 class=3 type=vive_tracker_waist serial=W result=42\n")
+        record = session.dir / "r.jsonl"
+        self.assertCleanShutdown(session.run("--record", record, cycles=2))
+        self.assertEqual([l["result"] for l in read_record(record) if l["event"] == "device"],
+                         [42])
+
     def test_end_line_for_every_way_of_ending(self):
         for signum, how in [(signal.SIGINT, "interrupt"), (signal.SIGTERM, "interrupt"),
                             (signal.SIGHUP, "hang-up")]:
