@@ -20,6 +20,7 @@ import wine_harness
 from wine_harness import BUILD, SIGNALS_TEST, WineTest, not_on_windows, setUpModule, tearDownModule  # noqa: F401
 
 import test_autostart
+import test_battery
 import report_check
 import test_cycle
 import test_ending
@@ -179,6 +180,11 @@ class Record(WineTest, test_record.Record):
         "mounts a Linux filesystem in a mount namespace")(lambda self: None)
     test_a_path_that_cannot_be_opened = not_on_windows(
         "the C runtime words the reason its own way")(lambda self: None)
+
+
+class Battery(WineTest, test_battery.Battery):
+    test_every_end_sends_low_battery_false_last = not_on_windows(
+        "sends SIGTERM and SIGHUP; the console's ends are in WindowsInterrupt")(lambda self: None)
 
 
 class ClosedOutput(WineTest, test_ending.ClosedOutput):
