@@ -33,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (parseCommandLine(1, argv).intervalMs != kMinPollIntervalMs)
         std::abort();
     const Options alone = parseCommandLine(2, argv);
-    const bool optionWord = alone.exitWithRuntime || alone.slotParams || alone.record ||
-                            alone.showHelp || alone.showVersion || !alone.error.empty();
+    const bool optionWord = alone.exitWithRuntime || alone.slotParams || alone.battery ||
+                            alone.record || alone.log || alone.showHelp || alone.showVersion ||
+                            !alone.error.empty();
     const char* const more[] = {"trackwatch", text, "5000", nullptr};
     if (!optionWord && parseCommandLine(3, more).intervalMs != interval)
         std::abort();
