@@ -223,6 +223,8 @@ void retractLastLine(RecordReader& reader)
 struct LineReading {
     RecordReader& reader;
     const RecordLine& line;
+    bool timeRead = false;
+    std::optional<RecordTime> parsedTime;
 
     void skip(std::string reason) { skipLine(reader.file, reader.lineNumber, std::move(reason)); }
 
@@ -267,25 +269,31 @@ struct LineReading {
         return number;
     }
 
-    /// The line's "time" on the local clock, or the start's plus `tMs` when it cannot be read.
-    std::int64_t wallTime(const RecordSession& session, std::int64_t tMs) const
+    /// The line's "time", read once however often it is asked for.
+    const std::optional<RecordTime>& time()
     {
-        const FieldValue& value = line.field(Field::Time);
-        if (value.kind == FieldValue::Kind::Text)
-            if (const std::optional<RecordTime> time = parseRecordTime(value.text))
-                return time->wallMs;
-        return session.start.wallMs + tMs;
+        if (!timeRead) {
+            timeRead = true;
+            const FieldValue& value = line.field(Field::Time);
+            if (value.kind == FieldValue::Kind::Text)
+                parsedTime = parseRecordTime(value.text);
+        }
+        return parsedTime;
+    }
+
+    /// The line's "time" on the local clock, or the start's plus `tMs` when it cannot be read.
+    std::int64_t wallTime(const RecordSession& session, std::int64_t tMs)
+    {
+        const std::optional<RecordTime>& parsed = time();
+        return parsed ? parsed->wallMs : session.start.wallMs + tMs;
     }
 
     /// Whether the line's t_ms agrees with its "time", both against the start line's; true
     /// when the time cannot be read.
-    bool clockAgrees(const RecordSession& session, std::int64_t tMs) const
+    bool clockAgrees(const RecordSession& session, std::int64_t tMs)
     {
-        const FieldValue& value = line.field(Field::Time);
-        if (value.kind != FieldValue::Kind::Text)
-            return true;
-        const std::optional<RecordTime> time = parseRecordTime(value.text);
-        return !time || clocksAgree(tMs, time->utcMs() - session.start.utcMs());
+        const std::optional<RecordTime>& parsed = time();
+        return !parsed || clocksAgree(tMs, parsed->utcMs() - session.start.utcMs());
     }
 
     /// t_ms of a line within the current session, which never goes back. A line before the
@@ -549,7 +557,7 @@ void readRecordLine(RecordReader& reader, std::string_view text)
 
     RecordLine line;
     FieldCollector collector(line);
-    LineReading reading{reader, line};
+    LineReading reading{reader, line, false, std::nullopt};
     if (!Json::sax_parse(text.data(), text.data() + text.size(), &collector)) {
         // Torn by a crash: an object that the end of the line cuts short. Anything else is
         // no record line at all.
