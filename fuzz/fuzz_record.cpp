@@ -59,6 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             check(lostMs == history.lostMs && history.longestLossMs <= lostMs);
             check(history.shareLost >= 0.0 && history.shareLost <= 1.0);
+            check(history.offs == history.offLevels.size() && history.offs <= history.off.size());
+            std::int64_t offMs = 0;
+            for (const Span& span : history.off)
+                offMs += span.endMs - span.startMs;
+            check(offMs == history.offMs);
+            for (const Span& span : history.degraded)
+                check(0 <= span.startMs && span.startMs <= span.endMs &&
+                      span.endMs <= report.summary.lengthMs);
+            for (const BatteryPoint& point : history.battery)
+                check(point.level >= 0.0f && point.level <= 1.0f &&
+                      point.level >= history.lowestBattery);
         }
     }
 

@@ -2,15 +2,13 @@
 
 #include "record/record_vocabulary.h"
 
-#include <nlohmann/json.hpp>
+#include "record_line.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
 namespace {
-
-using Json = nlohmann::json;
 
 bool isBlank(std::string_view line)
 {
@@ -19,166 +17,6 @@ bool isBlank(std::string_view line)
 }
 
 using Field = RecordField;
-constexpr std::size_t kFieldCount = kRecordFieldCount;
-
-struct FieldValue {
-    enum class Kind { Missing, Text, Signed, Unsigned, Float, Bool, Other } kind = Kind::Missing;
-    std::string text;          ///< a text's value, or how another value is written
-    std::int64_t whole = 0;    ///< Signed
-    std::uint64_t natural = 0; ///< Unsigned
-    double real = 0;           ///< Float
-    bool flag = false;         ///< Bool
-};
-
-/// One line's top-level fields, collected as the JSON library reads the line. A line is read
-/// this way, without building a document, because a record can hold a million lines.
-struct RecordLine {
-    std::array<FieldValue, kFieldCount> fields;
-    bool isObject = false;
-    std::size_t errorAt = 0; ///< where the JSON library stopped reading a line it could not
-
-    const FieldValue& field(Field name) const { return fields[static_cast<std::size_t>(name)]; }
-};
-
-/// The handler the JSON library calls as it reads a line (its SAX interface).
-class FieldCollector {
-public:
-    explicit FieldCollector(RecordLine& line) : line_(line) {}
-
-    bool null() { return other("null"); }
-    bool boolean(bool value)
-    {
-        if (FieldValue* field = top()) {
-            field->kind = FieldValue::Kind::Bool;
-            field->flag = value;
-            field->text = value ? "true" : "false";
-        }
-        return true;
-    }
-    bool number_integer(Json::number_integer_t value)
-    {
-        if (FieldValue* field = top()) {
-            field->kind = FieldValue::Kind::Signed;
-            field->whole = value;
-        }
-        return true;
-    }
-    bool number_unsigned(Json::number_unsigned_t value)
-    {
-        if (FieldValue* field = top()) {
-            field->kind = FieldValue::Kind::Unsigned;
-            field->natural = value;
-        }
-        return true;
-    }
-    bool number_float(Json::number_float_t value, const Json::string_t& written)
-    {
-        if (FieldValue* field = top()) {
-            field->kind = FieldValue::Kind::Float;
-            field->real = value;
-            field->text = written;
-        }
-        return true;
-    }
-    bool string(Json::string_t& value)
-    {
-        if (FieldValue* field = top()) {
-            field->kind = FieldValue::Kind::Text;
-            field->text.swap(value);
-        }
-        return true;
-    }
-    bool binary(Json::binary_t&) { return other("binary"); }
-    bool start_object(std::size_t)
-    {
-        if (depth_ == 0)
-            line_.isObject = true;
-        else
-            other("an object");
-        ++depth_;
-        return true;
-    }
-    bool key(Json::string_t& name)
-    {
-        if (depth_ == 1) {
-            current_ = kFieldCount;
-            for (std::size_t field = 0; field < kFieldCount; ++field)
-                if (name == recordFieldName(static_cast<Field>(field)))
-                    current_ = field;
-        }
-        return true;
-    }
-    bool end_object()
-    {
-        --depth_;
-        return true;
-    }
-    bool start_array(std::size_t)
-    {
-        if (depth_ > 0)
-            other("an array");
-        ++depth_;
-        return true;
-    }
-    bool end_array()
-    {
-        --depth_;
-        return true;
-    }
-    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&)
-    {
-        line_.errorAt = position;
-        return false;
-    }
-
-private:
-    /// The field a value at this point belongs to: only values right inside the line's object.
-    FieldValue* top()
-    {
-        if (depth_ != 1 || current_ >= kFieldCount)
-            return nullptr;
-        return &line_.fields[std::exchange(current_, kFieldCount)];
-    }
-
-    bool other(std::string_view written)
-    {
-        if (FieldValue* field = top()) {
-            field->kind = FieldValue::Kind::Other;
-            field->text = written;
-        }
-        return true;
-    }
-
-    RecordLine& line_;
-    int depth_ = 0;
-    std::size_t current_ = kFieldCount;
-};
-
-/// A value for a message: texts quoted and escaped by the JSON library, cut short.
-std::string shown(const FieldValue& value)
-{
-    std::string text;
-    switch (value.kind) {
-    case FieldValue::Kind::Text:
-        text = Json(value.text).dump(-1, ' ', true, Json::error_handler_t::replace);
-        break;
-    case FieldValue::Kind::Signed:
-        text = std::to_string(value.whole);
-        break;
-    case FieldValue::Kind::Unsigned:
-        text = std::to_string(value.natural);
-        break;
-    case FieldValue::Kind::Float:
-    case FieldValue::Kind::Bool:
-    case FieldValue::Kind::Other:
-    case FieldValue::Kind::Missing:
-        text = value.text;
-        break;
-    }
-    if (text.size() > 40)
-        text = text.substr(0, 37) + "...";
-    return text;
-}
 
 std::string named(Field field)
 {
@@ -196,7 +34,8 @@ void skipLine(RecordFile& file, std::size_t line, std::string reason)
 /// before they disagree: a minute, and a twentieth of the time since the start.
 bool clocksAgree(std::int64_t tMs, std::int64_t sinceStartByTime)
 {
-    const std::int64_t apart = tMs > sinceStartByTime ? tMs - sinceStartByTime : sinceStartByTime - tMs;
+    const std::int64_t apart =
+        tMs > sinceStartByTime ? tMs - sinceStartByTime : sinceStartByTime - tMs;
     const std::int64_t elapsed = sinceStartByTime < 0 ? -sinceStartByTime : sinceStartByTime;
     return apart <= 60000 + elapsed / 20;
 }
@@ -223,6 +62,8 @@ void retractLastLine(RecordReader& reader)
 struct LineReading {
     RecordReader& reader;
     const RecordLine& line;
+    bool timeRead = false;
+    std::optional<RecordTime> parsedTime;
 
     void skip(std::string reason) { skipLine(reader.file, reader.lineNumber, std::move(reason)); }
 
@@ -267,25 +108,31 @@ struct LineReading {
         return number;
     }
 
-    /// The line's "time" on the local clock, or the start's plus `tMs` when it cannot be read.
-    std::int64_t wallTime(const RecordSession& session, std::int64_t tMs) const
+    /// The line's "time", read once however often it is asked for.
+    const std::optional<RecordTime>& time()
     {
-        const FieldValue& value = line.field(Field::Time);
-        if (value.kind == FieldValue::Kind::Text)
-            if (const std::optional<RecordTime> time = parseRecordTime(value.text))
-                return time->wallMs;
-        return session.start.wallMs + tMs;
+        if (!timeRead) {
+            timeRead = true;
+            const FieldValue& value = line.field(Field::Time);
+            if (value.kind == FieldValue::Kind::Text)
+                parsedTime = parseRecordTime(value.text);
+        }
+        return parsedTime;
+    }
+
+    /// The line's "time" on the local clock, or the start's plus `tMs` when it cannot be read.
+    std::int64_t wallTime(const RecordSession& session, std::int64_t tMs)
+    {
+        const std::optional<RecordTime>& parsed = time();
+        return parsed ? parsed->wallMs : session.start.wallMs + tMs;
     }
 
     /// Whether the line's t_ms agrees with its "time", both against the start line's; true
     /// when the time cannot be read.
-    bool clockAgrees(const RecordSession& session, std::int64_t tMs) const
+    bool clockAgrees(const RecordSession& session, std::int64_t tMs)
     {
-        const FieldValue& value = line.field(Field::Time);
-        if (value.kind != FieldValue::Kind::Text)
-            return true;
-        const std::optional<RecordTime> time = parseRecordTime(value.text);
-        return !time || clocksAgree(tMs, time->utcMs() - session.start.utcMs());
+        const std::optional<RecordTime>& parsed = time();
+        return !parsed || clocksAgree(tMs, parsed->utcMs() - session.start.utcMs());
     }
 
     /// t_ms of a line within the current session, which never goes back. A line before the
@@ -548,9 +395,8 @@ void readRecordLine(RecordReader& reader, std::string_view text)
     ++reader.file.contentLines;
 
     RecordLine line;
-    FieldCollector collector(line);
-    LineReading reading{reader, line};
-    if (!Json::sax_parse(text.data(), text.data() + text.size(), &collector)) {
+    LineReading reading{reader, line, false, std::nullopt};
+    if (!readRecordFields(text, line)) {
         // Torn by a crash: an object that the end of the line cuts short. Anything else is
         // no record line at all.
         const std::size_t first = text.find_first_not_of(" \t");

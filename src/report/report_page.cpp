@@ -41,7 +41,8 @@ svg.timeline line.together { stroke: #202124; stroke-width: 1; stroke-dasharray:
 .swatch.tracked { background: #e8f0ea; } .swatch.lost { background: #d93025; }
 .swatch.off { background: #9aa0a6; } .swatch.unseen { background: #fff; }
 .swatch.degraded { background: #f9ab00; }
-.legend span.swatch.battery { border: 0; border-top: 1px solid #1a73e8; height: 0; vertical-align: middle; }
+.legend span.swatch.battery { border: 0; border-top: 1px solid #1a73e8; height: 0;
+                              vertical-align: middle; }
 .legend span.swatch.together { border: 0; border-left: 1px dashed #202124; width: 0; }
 table.devices { border-collapse: collapse; margin: 4px 0; }
 table.devices th, table.devices td { padding: 2px 10px; border-bottom: 1px solid #e8eaed;

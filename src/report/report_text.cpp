@@ -41,8 +41,9 @@ void appendTable(std::string& out, const std::vector<Column>& columns)
 
 bool sessionHasResults(const RecordSession& session)
 {
-    return std::any_of(session.changes.begin(), session.changes.end(),
-                       [](const StateChange& change) { return change.result != kNoTrackingResult; });
+    return std::any_of(session.changes.begin(), session.changes.end(), [](const StateChange& c) {
+        return c.result != kNoTrackingResult;
+    });
 }
 
 } // namespace

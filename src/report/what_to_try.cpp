@@ -44,8 +44,9 @@ std::vector<Suggestion> whatToTry(const SessionReport& report)
     std::vector<float> flatLevels, chargedLevels;
     for (const std::uint32_t device : report.deviceOrder) {
         const DeviceHistory& history = summary.devices[device];
-        const auto losses = std::count_if(history.lost.begin(), history.lost.end(),
-                                          [](const Span& span) { return isOutOfRange(span.result); });
+        const auto losses =
+            std::count_if(history.lost.begin(), history.lost.end(),
+                          [](const Span& span) { return isOutOfRange(span.result); });
         if (losses > 0) {
             outOfRange.push_back(device);
             outOfRangeLosses += static_cast<std::size_t>(losses);
@@ -83,8 +84,8 @@ std::vector<Suggestion> whatToTry(const SessionReport& report)
                                flat});
     if (!charged.empty())
         suggestions.push_back(
-            {namesOf(session, charged) + " switched off with charge left (" + levels(chargedLevels) +
-                 "): move the radio dongle into view of the play space (on a USB extension, away "
+            {namesOf(session, charged) + " switched off with charge left (" +
+                 levels(chargedLevels) + "): move the radio dongle into view of the play space (on a USB extension, away "
                  "from the PC and other dongles), and check the tracker's sleep timeout in its "
                  "power settings.",
              charged});

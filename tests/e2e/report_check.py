@@ -159,6 +159,35 @@ def expected_rects(session, css_class):
             for span in session.drawn_spans(row, css_class)]
 
 
+def png_text(path):
+    """The tEXt chunks of a PNG as {keyword: text}."""
+    data = Path(path).read_bytes()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+    pos, texts = 8, {}
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"tEXt":
+            keyword, _, text = body.partition(b"\0")
+            texts[keyword.decode("latin-1")] = text.decode("latin-1")
+        elif kind == b"IEND":
+            break
+    return texts
+
+
+def with_png_text(data, texts):
+    """The PNG's bytes with tEXt chunks for `texts` right after its header chunk."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+    header_end = 8 + 12 + struct.unpack(">I", data[8:12])[0]
+    chunks = b""
+    for keyword, text in texts.items():
+        body = keyword.encode("latin-1") + b"\0" + text.encode("latin-1")
+        chunks += (struct.pack(">I", len(body)) + b"tEXt" + body
+                   + struct.pack(">I", zlib.crc32(b"tEXt" + body)))
+    return data[:header_end] + chunks + data[header_end:]
+
+
 def read_png(path):
     """(width, height, rows of RGB tuples) of an 8-bit RGB or RGBA PNG, decoded with zlib."""
     data = Path(path).read_bytes()

@@ -7,6 +7,7 @@ TRACKWATCH_SCREENSHOT_RECORD to draw another record than the fixture, e.g. from 
 TRACKWATCH_CHROMIUM names the browser when it is not `chromium` on the PATH.
 """
 
+import hashlib
 import json
 import os
 import re
@@ -20,7 +21,8 @@ from pathlib import Path
 from harness import REPO
 from report_check import (BAR_HEIGHT, BAR_OFFSET, AXIS_HEIGHT, FIXTURE, LOST_COLOUR, OFF_COLOUR,
                           PLOT_WIDTH, PLOT_X, ROW_PITCH, device_facts, drawn_rects, expected_rects,
-                          newest_first, page_timelines, read_png, read_record, run_report)
+                          newest_first, page_timelines, png_text, read_png, read_record,
+                          run_report, with_png_text)
 
 START = '{"event":"start","version":"0.1.0","time":"%s","interval_ms":200}'
 DEVICE = ('{"event":"device","t_ms":%d,"time":"%s","index":%d,'
@@ -314,8 +316,7 @@ class ReportProgram(ReportTest):
 
     def test_arguments(self):
         record = self.write("r.jsonl", session_text("2026-12-22T19:00:00.000+01:00"))
-        version = re.search(r"project\(trackwatch VERSION (\S+)",
-                            (REPO / "CMakeLists.txt").read_text())[1]
+        version = project_version()
         usage = "usage: trackwatch-report RECORD... [-o OUT.html]"
         # words, status, the first line it prints (on stdout for 0, on stderr before the usage)
         for args, status, first in [
@@ -393,7 +394,37 @@ def screenshot(page, png, width, height, work):
         raise AssertionError(f"chromium failed ({result.returncode}):\n{result.stderr[-2000:]}")
 
 
+SCREENSHOT = REPO / "docs" / "report.png"
+REDRAW = ("from tests/e2e: TRACKWATCH_SCREENSHOT=../../docs/report.png "
+          "[TRACKWATCH_SCREENSHOT_RECORD=<the demo's record>] "
+          "python3 -m unittest test_report.BrowserRendering")
+
+
+def project_version():
+    return re.search(r"project\(trackwatch VERSION (\S+)", (REPO / "CMakeLists.txt").read_text())[1]
+
+
+def fixture_page_hash(work):
+    """The SHA-256 of the page the fixture record makes: it changes with anything the page
+    looks like, so a screenshot that carries it can tell whether it is still the page's."""
+    folder = work / "fixture-page"
+    folder.mkdir(exist_ok=True)
+    shutil.copy(FIXTURE, folder / FIXTURE.name)
+    result = run_report(FIXTURE.name, "-o", "page.html", cwd=folder)
+    assert result.returncode == 0, result.stderr
+    return hashlib.sha256((folder / "page.html").read_bytes()).hexdigest()
+
+
 class BrowserRendering(ReportTest):
+    def test_the_screenshot_is_the_pages_of_today(self):
+        if os.environ.get("TRACKWATCH_SCREENSHOT"):
+            self.skipTest("the screenshot is being drawn")
+        drawn = png_text(SCREENSHOT)
+        now = {"trackwatch-version": project_version(),
+               "trackwatch-page-sha256": fixture_page_hash(self.dir)}
+        self.assertEqual({key: drawn.get(key) for key in now}, now,
+                         f"docs/report.png is older than the page; redraw it, {REDRAW}")
+
     def test_the_lost_colour_where_the_record_says(self):
         source = Path(os.environ.get("TRACKWATCH_SCREENSHOT_RECORD", FIXTURE))
         record = self.dir / source.name  # the page names it
@@ -407,7 +438,11 @@ class BrowserRendering(ReportTest):
         width, height = 1280, max(900, 320 + ROW_PITCH * len(rows))
         screenshot(self.dir / "report.html", png, width, height, self.dir)
         if os.environ.get("TRACKWATCH_SCREENSHOT"):
-            shutil.copy(png, os.environ["TRACKWATCH_SCREENSHOT"])
+            # Stamped with what it shows, for the test above.
+            texts = {"trackwatch-version": project_version(),
+                     "trackwatch-page-sha256": fixture_page_hash(self.dir)}
+            Path(os.environ["TRACKWATCH_SCREENSHOT"]).write_bytes(
+                with_png_text(png.read_bytes(), texts))
         png_width, png_height, pixels = read_png(png)
         self.assertEqual((png_width, png_height), (width, height))
 

@@ -1,0 +1,157 @@
+#include "record_line.h"
+
+#include <nlohmann/json.hpp>
+
+#include <utility>
+
+namespace {
+
+using Json = nlohmann::json;
+
+/// The handler the JSON library calls as it reads a line (its SAX interface).
+class FieldCollector {
+public:
+    explicit FieldCollector(RecordLine& line) : line_(line) {}
+
+    bool null() { return other("null"); }
+    bool boolean(bool value)
+    {
+        if (FieldValue* field = top()) {
+            field->kind = FieldValue::Kind::Bool;
+            field->flag = value;
+            field->text = value ? "true" : "false";
+        }
+        return true;
+    }
+    bool number_integer(Json::number_integer_t value)
+    {
+        if (FieldValue* field = top()) {
+            field->kind = FieldValue::Kind::Signed;
+            field->whole = value;
+        }
+        return true;
+    }
+    bool number_unsigned(Json::number_unsigned_t value)
+    {
+        if (FieldValue* field = top()) {
+            field->kind = FieldValue::Kind::Unsigned;
+            field->natural = value;
+        }
+        return true;
+    }
+    bool number_float(Json::number_float_t value, const Json::string_t& written)
+    {
+        if (FieldValue* field = top()) {
+            field->kind = FieldValue::Kind::Float;
+            field->real = value;
+            field->text = written;
+        }
+        return true;
+    }
+    bool string(Json::string_t& value)
+    {
+        if (FieldValue* field = top()) {
+            field->kind = FieldValue::Kind::Text;
+            field->text.swap(value);
+        }
+        return true;
+    }
+    bool binary(Json::binary_t&) { return other("binary"); }
+    bool start_object(std::size_t)
+    {
+        if (depth_ == 0)
+            line_.isObject = true;
+        else
+            other("an object");
+        ++depth_;
+        return true;
+    }
+    bool key(Json::string_t& name)
+    {
+        if (depth_ == 1) {
+            current_ = kRecordFieldCount;
+            for (std::size_t field = 0; field < kRecordFieldCount; ++field)
+                if (name == recordFieldName(static_cast<RecordField>(field)))
+                    current_ = field;
+        }
+        return true;
+    }
+    bool end_object()
+    {
+        --depth_;
+        return true;
+    }
+    bool start_array(std::size_t)
+    {
+        if (depth_ > 0)
+            other("an array");
+        ++depth_;
+        return true;
+    }
+    bool end_array()
+    {
+        --depth_;
+        return true;
+    }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&)
+    {
+        line_.errorAt = position;
+        return false;
+    }
+
+private:
+    /// The field a value at this point belongs to: only values right inside the line's object.
+    FieldValue* top()
+    {
+        if (depth_ != 1 || current_ >= kRecordFieldCount)
+            return nullptr;
+        return &line_.fields[std::exchange(current_, kRecordFieldCount)];
+    }
+
+    bool other(std::string_view written)
+    {
+        if (FieldValue* field = top()) {
+            field->kind = FieldValue::Kind::Other;
+            field->text = written;
+        }
+        return true;
+    }
+
+    RecordLine& line_;
+    int depth_ = 0;
+    std::size_t current_ = kRecordFieldCount;
+};
+
+} // namespace
+
+bool readRecordFields(std::string_view text, RecordLine& line)
+{
+    FieldCollector collector(line);
+    return Json::sax_parse(text.data(), text.data() + text.size(), &collector);
+}
+
+std::string shown(const FieldValue& value)
+{
+    std::string text;
+    switch (value.kind) {
+    case FieldValue::Kind::Text:
+        text = Json(value.text).dump(-1, ' ', true, Json::error_handler_t::replace);
+        break;
+    case FieldValue::Kind::Signed:
+        text = std::to_string(value.whole);
+        break;
+    case FieldValue::Kind::Unsigned:
+        text = std::to_string(value.natural);
+        break;
+    case FieldValue::Kind::Float:
+    case FieldValue::Kind::Bool:
+    case FieldValue::Kind::Other:
+    case FieldValue::Kind::Missing:
+        text = value.text;
+        break;
+    }
+    if (text.size() > 40)
+        text = text.substr(0, 37) + "...";
+    return text;
+}
+
