@@ -1,11 +1,14 @@
 #include "monitor/shutdown.h"
 
+#include "console_output.h"
 #include "osc/send.h"
+#include "platform/command_line.h"
 #include "platform/process.h"
 #include "platform/wake.h"
 #include "record/session_record.h"
 
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,11 @@ namespace {
 constexpr int kNoTrigger = 0;
 constexpr int kSessionClosingTrigger = -1;
 constexpr int kRuntimeQuitTrigger = -2;
+constexpr int kCloseTrigger = -3;
+
+/// However an end is asked for, the process is gone this long after: a runtime call that never
+/// returns (in the cycle, or in VR_Shutdown) holds up the orderly end, not the end.
+constexpr int kEndDeadlineMs = 3000;
 
 enum Phase : int { Running, OrderlyEnd, ForcedEnd };
 
@@ -26,6 +34,8 @@ static_assert(std::atomic<int>::is_always_lock_free, "read and written from a si
 
 bool gSlotParams = false;
 std::atomic<bool> gEndDatagramsSent{false};
+/// Taken by whichever end writes the record's end line: the orderly one, or the deadline's.
+std::atomic<bool> gRecordEndTaken{false};
 
 EndCause causeOf(int trigger)
 {
@@ -34,6 +44,8 @@ EndCause causeOf(int trigger)
         return EndCause::ConsoleClosed;
     case kRuntimeQuitTrigger:
         return EndCause::RuntimeQuit;
+    case kCloseTrigger:
+        return EndCause::Closed;
     default:
         return trigger == kHangUpSignal ? EndCause::HangUp : EndCause::Interrupt;
     }
@@ -49,13 +61,14 @@ EndCause causeOf(int trigger)
 [[noreturn]] void endInOrder(int trigger)
 {
     if (trigger > 0)
-        std::printf("Interrupt signal (%d) received.\n", trigger);
+        printConsole(ConsoleStream::Output, "Interrupt signal (%d) received.\n", trigger);
     vr::VR_Shutdown();
     sendLostMask(0);
     if (gSlotParams)
         sendSlotParams(0);
     gEndDatagramsSent.store(true);
-    recordSessionEnd(causeOf(trigger));
+    if (!gRecordEndTaken.exchange(true))
+        recordSessionEnd(causeOf(trigger));
     announceEndSent();
     std::exit(0);
 }
@@ -79,7 +92,7 @@ void writeInterruptNoticeAtOnce(int signalNumber)
         notice[length++] = *c;
     for (const char* c = kConsoleLineEnd; *c != '\0'; ++c)
         notice[length++] = *c;
-    writeStandardOutputAtOnce(notice, length);
+    writeConsoleOutputAtOnce(notice, length);
 }
 
 [[noreturn]] void endAtOnce(int trigger)
@@ -88,6 +101,7 @@ void writeInterruptNoticeAtOnce(int signalNumber)
         writeInterruptNoticeAtOnce(trigger);
     sendEndDatagramsAtOnce(gSlotParams);
     announceEndSent();
+    restoreConsoleSelection();
     exitAtOnce(0);
 }
 
@@ -97,6 +111,32 @@ bool beginPhase(Phase phase)
     return gPhase.compare_exchange_strong(running, phase);
 }
 
+/// Sleeps until an end is asked for, then gives the orderly end its time; should the process
+/// still be here after it, ends it with what the orderly end had not done yet.
+void watchTheEnd()
+{
+    blockSignalsOnThisThread();
+    while (!endRequested())
+        waitForWake(INT_MAX);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kEndDeadlineMs));
+    const int trigger = gTrigger.load();
+    // What was shown before the end, then the notice the main thread never got to write.
+    drainConsole(200);
+    if (beginPhase(ForcedEnd) && trigger > 0)
+        writeInterruptNoticeAtOnce(trigger);
+    if (!gEndDatagramsSent.exchange(true)) {
+        sendEndDatagramsAtOnce(gSlotParams);
+        announceEndSent();
+    }
+    if (!gRecordEndTaken.exchange(true))
+        recordSessionEnd(causeOf(trigger));
+    else
+        // The orderly end is writing it this moment, and exits right after.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    restoreConsoleSelection();
+    exitAtOnce(0);
+}
+
 } // namespace
 
 void prepareEnding(bool slotParams)
@@ -104,6 +144,7 @@ void prepareEnding(bool slotParams)
     gSlotParams = slotParams;
     prepareWakeEvents();
     prepareEndDatagrams();
+    std::thread(watchTheEnd).detach();
 }
 
 void noteEndSignal(int signalNumber)
@@ -124,10 +165,23 @@ void noteSessionClosing()
     wakeMainThread();
 }
 
+void noteCloseRequested()
+{
+    int none = kNoTrigger;
+    gTrigger.compare_exchange_strong(none, kCloseTrigger);
+    wakeMainThread();
+}
+
 void forceEndUnlessUnderWay()
 {
     if (beginPhase(ForcedEnd))
         endAtOnce(gTrigger.load());
+    // Another thread is ending the process at once: its datagrams are out before this one
+    // returns to a system that ends the process when it does.
+    if (gPhase.load() == ForcedEnd) {
+        waitForEndSent(1000);
+        return;
+    }
     // The orderly end is under way but held up before its datagrams (VR_Shutdown that does not
     // return): the caller's process is about to be ended by the system, so they go out now. A
     // second zero from the orderly end, should it get there, changes nothing.
@@ -158,8 +212,8 @@ void endAfterRuntimeQuit(vr::IVRSystem* system)
     int trigger = kNoTrigger;
     if (!gTrigger.compare_exchange_strong(trigger, kRuntimeQuitTrigger))
         endInOrder(trigger); // the signal came first: its end, with its notice
-    std::fputs("OpenVR runtime is quitting.\n", stdout);
-    std::fflush(stdout);
+    wakeMainThread(); // starts the end's deadline
+    writeConsoleText(ConsoleStream::Output, "OpenVR runtime is quitting.\n");
     system->AcknowledgeQuit_Exiting();
     endInOrder(kRuntimeQuitTrigger);
 }

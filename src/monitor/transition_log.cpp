@@ -1,5 +1,6 @@
 #include "monitor/transition_log.h"
 
+#include "console_output.h"
 #include "local_time.h"
 #include "property_text.h"
 
@@ -75,7 +76,6 @@ std::string_view logTransition(vr::IVRSystem* system, vr::TrackedDeviceIndex_t d
     const std::size_t length = formatTransitionLine(gLine, formatTimestamp(now), deviceIndex,
                                                     controllerType, gSerialNumber.view(),
                                                     transition);
-    std::fwrite(gLine, 1, length, stdout);
-    std::fflush(stdout);
+    writeConsoleText(ConsoleStream::Output, std::string_view(gLine, length));
     return gSerialNumber.view();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "classify.h"
+#include "local_time.h" // formatIsoLocalTime, the record's time
 #include "record/record_vocabulary.h"
 
 #include <openvr.h>
@@ -37,10 +38,6 @@ void recordDeviceAbsent(vr::TrackedDeviceIndex_t index);
 
 /// Writes the end line.
 void recordSessionEnd(EndCause cause);
-
-/// "2026-12-22T19:04:05.123+01:00": local time with milliseconds (truncated) and UTC offset.
-using IsoTimeText = std::array<char, 32>;
-IsoTimeText formatIsoLocalTime(std::int64_t millisecondsSinceEpoch);
 
 /// "20261222-190405" for the record file's name.
 std::string formatFileStamp(std::int64_t millisecondsSinceEpoch);
