@@ -81,3 +81,38 @@ class SecondInterrupt(E2ETest):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class EndDeadline(E2ETest):
+    """However an end is asked for, the program is gone about 3 s later: a runtime call that
+    never returns holds up the orderly end, not the zero or the record's end line."""
+
+    CASES = [
+        # VR_Shutdown that does not return
+        ("hung shutdown", BODY + "cleanup_stall 60000\n", None),
+        # a property read in the cycle that does not return
+        ("stalled cycle", BODY + "device 3 class=3 type=vive_tracker_waist serial=W valid=1 "
+                                 "serial.stall=60000 serial.stall_frame=3\n", "stall"),
+    ]
+
+    def test_the_zero_within_three_seconds(self):
+        for name, scenario, held_at in self.CASES:
+            with self.subTest(name):
+                with self.session(scenario) as session:
+                    record = session.dir / "r.jsonl"
+                    session.start("--record", record)
+                    session.receiver.wait_for(2, timeout=20)
+                    if held_at:
+                        session.wait_for_trace(held_at, timeout=20)
+                    asked = time.monotonic()
+                    session.interrupt()
+                    run = session.finish(timeout=20)
+                    ended = time.monotonic() - asked
+                    end = record.read_text().splitlines()[-1]
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(run.masks[-1], 0, run.masks)
+                self.assertEqual(run.masks.count(0), 1, run.masks)
+                self.assertEqual(run.lines[-1], "Interrupt signal (2) received.", run.stdout)
+                self.assertLess(ended, 5.0)
+                self.assertGreater(ended, 2.5)
+                self.assertIn('"how":"interrupt"', end)
