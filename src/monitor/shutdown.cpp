@@ -33,7 +33,9 @@ std::atomic<int> gPhase{Running};
 static_assert(std::atomic<int>::is_always_lock_free, "read and written from a signal handler");
 
 bool gSlotParams = false;
-std::atomic<bool> gEndDatagramsSent{false};
+/// Taken by whichever end sends the end's datagrams; the others wait for announceEndSent.
+std::atomic<bool> gEndDatagramsTaken{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "taken from a signal handler");
 /// Taken by whichever end writes the record's end line: the orderly one, or the deadline's.
 std::atomic<bool> gRecordEndTaken{false};
 
@@ -63,14 +65,28 @@ EndCause causeOf(int trigger)
     if (trigger > 0)
         printConsole(ConsoleStream::Output, "Interrupt signal (%d) received.\n", trigger);
     vr::VR_Shutdown();
-    sendLostMask(0);
-    if (gSlotParams)
-        sendSlotParams(0);
-    gEndDatagramsSent.store(true);
+    if (!gEndDatagramsTaken.exchange(true)) {
+        sendLostMask(0);
+        if (gSlotParams)
+            sendSlotParams(0);
+    }
     if (!gRecordEndTaken.exchange(true))
         recordSessionEnd(causeOf(trigger));
     announceEndSent();
     std::exit(0);
+}
+
+/// The end's datagrams from an end that cannot wait, unless another end has taken them: then
+/// they are out, or about to be, when this returns (a thread that returns to Windows has its
+/// process ended under the other). Async-signal-safe.
+void sendEndDatagramsOnce()
+{
+    if (!gEndDatagramsTaken.exchange(true)) {
+        sendEndDatagramsAtOnce(gSlotParams);
+        announceEndSent();
+        return;
+    }
+    waitForEndSent(1000);
 }
 
 /// "Interrupt signal (N) received." with the console's line end, written with nothing but
@@ -99,8 +115,7 @@ void writeInterruptNoticeAtOnce(int signalNumber)
 {
     if (trigger > 0)
         writeInterruptNoticeAtOnce(trigger);
-    sendEndDatagramsAtOnce(gSlotParams);
-    announceEndSent();
+    sendEndDatagramsOnce();
     restoreConsoleSelection();
     exitAtOnce(0);
 }
@@ -124,10 +139,7 @@ void watchTheEnd()
     drainConsole(200);
     if (beginPhase(ForcedEnd) && trigger > 0)
         writeInterruptNoticeAtOnce(trigger);
-    if (!gEndDatagramsSent.exchange(true)) {
-        sendEndDatagramsAtOnce(gSlotParams);
-        announceEndSent();
-    }
+    sendEndDatagramsOnce();
     if (!gRecordEndTaken.exchange(true))
         recordSessionEnd(causeOf(trigger));
     else
@@ -176,17 +188,10 @@ void forceEndUnlessUnderWay()
 {
     if (beginPhase(ForcedEnd))
         endAtOnce(gTrigger.load());
-    // Another thread is ending the process at once: its datagrams are out before this one
-    // returns to a system that ends the process when it does.
-    if (gPhase.load() == ForcedEnd) {
-        waitForEndSent(1000);
-        return;
-    }
-    // The orderly end is under way but held up before its datagrams (VR_Shutdown that does not
-    // return): the caller's process is about to be ended by the system, so they go out now. A
-    // second zero from the orderly end, should it get there, changes nothing.
-    if (gPhase.load() == OrderlyEnd && !gEndDatagramsSent.load())
-        sendEndDatagramsAtOnce(gSlotParams);
+    // Another end is under way: the caller's process is about to be ended by the system, so
+    // the end's datagrams go out now unless that end has taken them (then this waits for them).
+    // The orderly end may be held up before them (VR_Shutdown that does not return).
+    sendEndDatagramsOnce();
 }
 
 bool endRequested()

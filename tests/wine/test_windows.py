@@ -141,6 +141,10 @@ class ClosedOutput(WineTest, test_ending.ClosedOutput):
     pass
 
 
+class EndDeadline(WineTest, test_ending.EndDeadline):
+    pass
+
+
 class SecondInterrupt(WineTest, test_ending.SecondInterrupt):
     # Only Ctrl+C reaches a Windows console program from outside (as SIGINT under wine); a
     # second Ctrl+Break takes the same path (see the console signals program).
@@ -319,6 +323,99 @@ class WindowsSessionEnd(WineTest):
             session.interrupt()
             run = session.finish(timeout=20)
         self.assertCleanShutdown(run)
+
+
+WINDOWLESS = BUILD / "trackwatchw.exe"
+
+# Device 1 tracks throughout, device 3 is lost from frame 2, device 4 never tracks (so no cycle
+# sends the zero): the same lines whatever the number of cycles, so two runs can be compared.
+SETTLED = ("device 1 class=2 role=1 type=knuckles serial=L valid=1\n"
+           "device 3 class=3 type=vive_tracker_waist serial=W valid=10\n"
+           "device 4 class=3 type=vive_tracker_left_foot serial=LF valid=0\n")
+
+
+def pe_subsystem(exe):
+    data = Path(exe).read_bytes()
+    header = int.from_bytes(data[0x3C:0x40], "little")
+    assert data[header:header + 4] == b"PE\0\0"
+    # After the signature (4 bytes) and the file header (20), at 68 in the optional header.
+    return int.from_bytes(data[header + 24 + 68:header + 24 + 70], "little")
+
+
+def without_time(lines):
+    return [l.split(" ", 1)[1] if re.match(r"\d\d:\d\d:\d\d\.\d{3} ", l) else l for l in lines]
+
+
+class Windowless(WineTest):
+    """trackwatchw.exe: the program built for the GUI subsystem, which keeps a log instead of a
+    console, ends on WM_CLOSE (taskkill without /F), and ends an earlier one of itself."""
+
+    def close_window(self, program):
+        result = subprocess.run(["wine", str(SESSION_END), "wm-close", program],
+                                env=wine_harness.PREFIX.env, stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual((result.returncode, result.stdout), (0, "posted\n"), result.stderr)
+
+    def windows_path(self, path):
+        return wine_harness.PREFIX.windows_paths(path)[0]
+
+    def test_built_for_the_gui_subsystem(self):
+        self.assertEqual(pe_subsystem(WINDOWLESS), 2)  # IMAGE_SUBSYSTEM_WINDOWS_GUI
+        self.assertEqual(pe_subsystem(wine_harness.BINARY), 3)  # the console's
+        self.assertEqual(pe_subsystem(PACKAGE / "trackwatchw.exe"), 2)
+
+    def test_logs_what_the_console_shows_and_ends_on_wm_close(self):
+        runs = {}
+        for exe in (wine_harness.BINARY, WINDOWLESS):
+            with self.subTest(exe.name), self.session(SETTLED, binary=exe) as session:
+                log, record = session.dir / "w.log", session.dir / "r.jsonl"
+                session.start("--log", self.windows_path(log), "--record", record)
+                session.receiver.wait_for(4, timeout=20)
+                self.close_window(exe.name)
+                run = session.finish(timeout=20)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                # The orderly end, without a notice: the zero last, once, after Cleanup.
+                self.assertEqual(run.masks[-1], 0, run.masks)
+                self.assertEqual(run.masks.count(0), 1, run.masks)
+                self.assertEqual([c.name for c in run.trace if c.is_call][-1], "Cleanup")
+                end = json.loads(record.read_text().splitlines()[-1])
+                self.assertEqual((end["event"], end["how"]), ("end", "closed"))
+                lines = log.read_text().splitlines()
+                self.assertRegex(lines[0], r"^trackwatch \S+ started \d{4}-\d\d-\d\dT")
+                runs[exe.name] = (run, lines[1:])
+        console, console_log = runs["trackwatch.exe"]
+        _, windowless_log = runs["trackwatchw.exe"]
+        self.assertEqual(console_log, console.lines)
+        self.assertEqual(without_time(windowless_log), without_time(console.lines))
+        self.assertEqual(without_time(windowless_log),
+                         ["#1 [knuckles|L] Tracking", "#3 [vive_tracker_waist|W] Tracking",
+                          "#3 [vive_tracker_waist|W] LOST !"])
+
+    def test_the_newest_one_takes_over(self):
+        with self.session(SETTLED, binary=WINDOWLESS) as session:
+            first_log, second_log = session.dir / "first.log", session.dir / "second.log"
+            first = session.start("--log", self.windows_path(first_log))
+            session.receiver.wait_for(3, timeout=20)
+            second = subprocess.Popen(
+                ["wine", str(WINDOWLESS), "--log", self.windows_path(second_log)],
+                env=session.env, cwd=session.dir, stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.addCleanup(second.kill)
+            self.assertEqual(first.wait(timeout=20), 0)
+            ended = session.receiver.count()
+            session.receiver.wait_for(ended + 3, timeout=20)
+            self.close_window("trackwatchw.exe")
+            self.assertEqual(second.wait(timeout=20), 0)
+            session.receiver.drain()
+            masks = session.receiver.masks()
+            self.assertEqual(masks.count(0), 2, masks)
+            self.assertEqual(masks[-1], 0)
+            # The first one's zero, then the second one's cycles.
+            self.assertNotEqual(masks[ended], 0, masks)
+            said = second_log.read_text().splitlines()
+            self.assertRegex(said[1], r"^trackwatch: ended the earlier trackwatchw\.exe "
+                                      rf"\(process \d+\)$")
+            self.assertNotIn("ended the earlier", first_log.read_text())
 
 
 class InitErrorSymbols(WineTest):
