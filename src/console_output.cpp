@@ -46,7 +46,8 @@ Queue gQueue;
 // statics are torn down.
 std::mutex* gLock = nullptr;
 std::condition_variable* gQueued = nullptr;
-std::condition_variable* gEmptied = nullptr;
+/// Told of every entry written: room in the queue, or the queue empty.
+std::condition_variable* gWritten = nullptr;
 std::atomic<bool> gWriterStarted{false};
 
 std::FILE* gLog = nullptr;
@@ -116,15 +117,17 @@ void runWriter()
             gQueue.dropped = 0;
         }
         gQueue.writing = false;
-        if (gQueue.count == 0)
-            gEmptied->notify_all();
+        gWritten->notify_all();
     }
 }
 
-void enqueue(ConsoleStream stream, std::string_view text)
+void enqueue(ConsoleStream stream, std::string_view text, int waitMs)
 {
     {
-        std::lock_guard<std::mutex> guard(*gLock);
+        std::unique_lock<std::mutex> lock(*gLock);
+        if (gQueue.count == kEntryCount && waitMs > 0)
+            gWritten->wait_for(lock, std::chrono::milliseconds(waitMs),
+                               [] { return gQueue.count < kEntryCount; });
         if (gQueue.count == kEntryCount) {
             ++gQueue.dropped;
             return;
@@ -183,7 +186,7 @@ void startConsoleWriter()
         return;
     gLock = new std::mutex;
     gQueued = new std::condition_variable;
-    gEmptied = new std::condition_variable;
+    gWritten = new std::condition_variable;
     std::thread(runWriter).detach();
     gWriterStarted.store(true);
     std::atexit(drainAtExit);
@@ -197,7 +200,16 @@ void writeConsoleText(ConsoleStream stream, std::string_view text)
         return;
     }
     for (std::size_t at = 0; at < text.size(); at += kEntrySize)
-        enqueue(stream, text.substr(at, kEntrySize));
+        enqueue(stream, text.substr(at, kEntrySize), 0);
+}
+
+void writeConsoleTextWaiting(ConsoleStream stream, std::string_view text, int waitMs)
+{
+    if (!gWriterStarted.load()) {
+        writeConsoleText(stream, text);
+        return;
+    }
+    enqueue(stream, text.substr(0, kEntrySize), waitMs);
 }
 
 void printConsole(ConsoleStream stream, const char* format, ...)
@@ -226,7 +238,7 @@ bool drainConsole(int timeoutMs)
     if (!gWriterStarted.load())
         return true;
     std::unique_lock<std::mutex> lock(*gLock);
-    return gEmptied->wait_for(lock, std::chrono::milliseconds(timeoutMs), [] {
+    return gWritten->wait_for(lock, std::chrono::milliseconds(timeoutMs), [] {
         return gQueue.count == 0 && !gQueue.writing;
     });
 }

@@ -28,6 +28,10 @@ void startConsoleWriter();
 /// One or more whole lines ('\n' ends each), for the stream and the log.
 void writeConsoleText(ConsoleStream stream, std::string_view text);
 
+/// One line that must not be lost to a full queue (an end's notice): waits at most `waitMs`
+/// for room in it.
+void writeConsoleTextWaiting(ConsoleStream stream, std::string_view text, int waitMs);
+
 /// A line formatted as printf formats it, at most a few kilobytes; the caller gives the '\n'.
 void printConsole(ConsoleStream stream, const char* format, ...)
     __attribute__((format(printf, 2, 3)));

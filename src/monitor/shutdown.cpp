@@ -25,6 +25,8 @@ constexpr int kCloseTrigger = -3;
 /// However an end is asked for, the process is gone this long after: a runtime call that never
 /// returns (in the cycle, or in VR_Shutdown) holds up the orderly end, not the end.
 constexpr int kEndDeadlineMs = 3000;
+/// How long an end's notice waits for room behind lines a blocked console has not taken.
+constexpr int kNoticeWaitMs = 500;
 
 enum Phase : int { Running, OrderlyEnd, ForcedEnd };
 
@@ -62,8 +64,14 @@ EndCause causeOf(int trigger)
 
 [[noreturn]] void endInOrder(int trigger)
 {
-    if (trigger > 0)
-        printConsole(ConsoleStream::Output, "Interrupt signal (%d) received.\n", trigger);
+    if (trigger > 0) {
+        char notice[48];
+        const int length =
+            std::snprintf(notice, sizeof notice, "Interrupt signal (%d) received.\n", trigger);
+        writeConsoleTextWaiting(ConsoleStream::Output,
+                                std::string_view(notice, static_cast<std::size_t>(length)),
+                                kNoticeWaitMs);
+    }
     vr::VR_Shutdown();
     if (!gEndDatagramsTaken.exchange(true)) {
         sendLostMask(0);
@@ -218,7 +226,8 @@ void endAfterRuntimeQuit(vr::IVRSystem* system)
     if (!gTrigger.compare_exchange_strong(trigger, kRuntimeQuitTrigger))
         endInOrder(trigger); // the signal came first: its end, with its notice
     wakeMainThread(); // starts the end's deadline
-    writeConsoleText(ConsoleStream::Output, "OpenVR runtime is quitting.\n");
+    writeConsoleTextWaiting(ConsoleStream::Output, "OpenVR runtime is quitting.\n",
+                            kNoticeWaitMs);
     system->AcknowledgeQuit_Exiting();
     endInOrder(kRuntimeQuitTrigger);
 }
