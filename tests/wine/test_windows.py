@@ -418,6 +418,49 @@ class Windowless(WineTest):
             self.assertNotIn("ended the earlier", first_log.read_text())
 
 
+class UnicodePaths(WineTest):
+    """Paths outside the ANSI code page, given on the command line as Windows passes them
+    (CreateProcessW's wide command line, here from wine's UTF-8 one)."""
+
+    NAMES = ["Jöns", "Šárka", "Łukasz", "Иван", "山田"]
+
+    def session(self, scenario="", **kwargs):
+        session = super().session(scenario, **kwargs)
+        # wine turns the Unix command line and file names into wide ones by the locale.
+        session.env.update({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
+        return session
+
+    def test_record_and_log_land_in_exactly_that_folder(self):
+        for name in self.NAMES:
+            with self.subTest(name), self.session(BODY) as session:
+                home = session.dir / name
+                home.mkdir()
+                [folder, log] = wine_harness.PREFIX.windows_paths(home / "sessions",
+                                                                  home / "t.log")
+                session.start("--record", folder, "--log", log)
+                session.receiver.wait_for(2, timeout=20)
+                session.interrupt()
+                run = session.finish(timeout=20)
+                self.assertCleanShutdown(run)
+                self.assertEqual(sorted(p.name for p in home.iterdir()), ["sessions", "t.log"])
+                [record] = (home / "sessions").iterdir()
+                self.assertRegex(record.name, r"^trackwatch-\d{8}-\d{6}\.jsonl$")
+                self.assertIn('"how":"interrupt"', record.read_text(encoding="utf-8"))
+                self.assertEqual(log.split("\\")[-2], name)
+                self.assertIn(folder, log_text := (home / "t.log").read_text(encoding="utf-8"))
+                self.assertIn("Interrupt signal (2) received.", log_text)
+
+    def test_a_failed_start_leaves_nothing(self):
+        for name in self.NAMES:
+            with self.subTest(name), self.session(registry=False) as session:
+                home = session.dir / name
+                home.mkdir()
+                [folder] = wine_harness.PREFIX.windows_paths(home / "a" / "sessions")
+                run = session.run("--record", folder)
+                self.assertEqual(run.returncode, 1, run.stderr)
+                self.assertEqual(list(home.iterdir()), [])
+
+
 class InitErrorSymbols(WineTest):
     def test_every_code_reads_as_on_linux(self):
         # The package's loader is older than the header and its own table misses or misspells
@@ -457,9 +500,7 @@ class Package(WineTest):
         expected = ["LICENSE-GCC-runtime.txt", "LICENSE-OpenVR.txt", "LICENSE-mingw-w64.txt",
                     "LICENSE-nlohmann-json.txt", "NOTICE.txt", "README.txt", "openvr_api.dll",
                     "trackwatch-autostart.exe", "trackwatch-report.exe", "trackwatch.exe"]
-        # The GUI build of the program goes in when the build has made it.
-        if (BUILD / "trackwatchw.exe").exists():
-            expected = sorted(expected + ["trackwatchw.exe"])
+        expected = sorted(expected + ["trackwatchw.exe"])
         self.assertEqual(names, expected)
         with zipfile.ZipFile(PACKAGE_ZIP) as archive:
             self.assertEqual(sorted(n for n in archive.namelist() if not n.endswith("/")),
@@ -467,8 +508,10 @@ class Package(WineTest):
         self.assertIn("Redistribution and use in source and binary forms",
                       (PACKAGE / "LICENSE-OpenVR.txt").read_text())
         # Only Windows' own DLLs and the OpenVR loader: no libstdc++, libgcc or winpthread.
-        for exe, dlls in [("trackwatch.exe", ["kernel32.dll", "msvcrt.dll", "openvr_api.dll",
-                                              "user32.dll", "ws2_32.dll"]),
+        # shell32 for the wide command line (CommandLineToArgvW).
+        monitor_dlls = ["kernel32.dll", "msvcrt.dll", "openvr_api.dll", "shell32.dll",
+                        "user32.dll", "ws2_32.dll"]
+        for exe, dlls in [("trackwatch.exe", monitor_dlls), ("trackwatchw.exe", monitor_dlls),
                           ("trackwatch-autostart.exe", ["kernel32.dll", "msvcrt.dll",
                                                         "openvr_api.dll"])]:
             dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", str(PACKAGE / exe)],
