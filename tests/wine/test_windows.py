@@ -222,6 +222,17 @@ class WindowsInterrupt(WineTest):
         self.assertEqual(session.receiver.masks(), [0])
 
 
+class QuickEdit(unittest.TestCase):
+    def test_off_while_running_and_back_at_exit(self):
+        # A selection in a console with QuickEdit holds every write to it, so the program turns
+        # it off for its run; on a console of the test program's own (the tests' have pipes).
+        result = subprocess.run(["wine", str(BUILD / "tests" / "wine" / "quick_edit_test.exe")],
+                                env=wine_harness.PREFIX.env, stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual((result.returncode, result.stdout), (0, "quick edit: ok\n"),
+                         result.stderr)
+
+
 class WindowsSessionEnd(WineTest):
     """Closing the console window, logging off and shutting down, delivered to trackwatch.exe as
     Windows delivers them (send_session_end.exe): no notice, since no one is left to read it,
