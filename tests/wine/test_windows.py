@@ -402,6 +402,29 @@ class Windowless(WineTest):
                          ["#1 [knuckles|L] Tracking", "#3 [vive_tracker_waist|W] Tracking",
                           "#3 [vive_tracker_waist|W] LOST !"])
 
+    def test_its_own_log_without_log(self):
+        folder = wine_harness.PREFIX.registry.parents[1] / "trackwatch"
+        shutil.rmtree(folder, ignore_errors=True)
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        log = folder / "trackwatch.log"
+        for earlier, kept in [(None, None), (b"old\n" * 300_000, b"old\n" * 300_000)]:
+            with self.subTest(earlier=earlier is not None):
+                if earlier:
+                    log.write_bytes(earlier)  # 1.2 MB: moved aside at start
+                    (folder / "trackwatch.log.1").write_bytes(b"older\n")
+                with self.session(SETTLED, binary=WINDOWLESS) as session:
+                    session.start("--osc", "127.0.0.1:9000")
+                    session.receiver.wait_for(3, timeout=20)
+                    self.close_window("trackwatchw.exe")
+                    run = session.finish(timeout=20)
+                self.assertEqual(run.returncode, 0)
+                lines = log.read_text().splitlines()
+                self.assertRegex(lines[0], r"^trackwatch \S+ started .*: --osc 127\.0\.0\.1:9000$")
+                self.assertEqual(without_time(lines[1:3]),
+                                 ["#1 [knuckles|L] Tracking", "#3 [vive_tracker_waist|W] Tracking"])
+                if kept:
+                    self.assertEqual((folder / "trackwatch.log.1").read_bytes(), kept)
+
     def test_the_newest_one_takes_over(self):
         with self.session(SETTLED, binary=WINDOWLESS) as session:
             first_log, second_log = session.dir / "first.log", session.dir / "second.log"
