@@ -1,5 +1,8 @@
 # Writes the table of init error names from the OpenVR header the program is built against:
 #   cmake -DHEADER=/usr/include/openvr/openvr.h -DOUTPUT=init_error_table.cpp -P generate-init-error-table.cmake
+# The stand-in runtime names the errors too, from the same header: it passes NAMESPACE (the
+# table's namespace, so a test binary can hold both tables) and DECLARATIONS (the header that
+# declares InitErrorName and the table there; init_error_table.h otherwise).
 #
 # The names come from the header's own `enum EVRInitError`, so the table always matches the
 # SDK of the build; the compiler supplies each value, so a name the header does not define fails
@@ -30,6 +33,17 @@ if(count EQUAL 0)
   message(FATAL_ERROR "no init error with a value found in ${HEADER}")
 endif()
 
+if(NOT DECLARATIONS)
+  set(DECLARATIONS init_error_table.h)
+endif()
+if(NAMESPACE)
+  set(open "namespace ${NAMESPACE} {\n\n")
+  set(close "\n} // namespace ${NAMESPACE}\n")
+else()
+  set(open "")
+  set(close "")
+endif()
+
 set(rows "")
 foreach(entry IN LISTS entries)
   string(REGEX MATCH "^VRInitError_[A-Za-z0-9_]+" name "${entry}")
@@ -38,13 +52,13 @@ endforeach()
 
 set(content "// Generated from ${HEADER} by cmake/generate-init-error-table.cmake; edits are lost.
 
-#include \"init_error_table.h\"
+#include \"${DECLARATIONS}\"
 
-const InitErrorName kInitErrorNames[] = {
+${open}const InitErrorName kInitErrorNames[] = {
 ${rows}};
 
 const std::size_t kInitErrorNameCount = sizeof kInitErrorNames / sizeof kInitErrorNames[0];
-")
+${close}")
 
 # Rewritten only when it changes, so touching the header does not rebuild the program.
 file(CONFIGURE OUTPUT ${OUTPUT} CONTENT "${content}" @ONLY)

@@ -24,6 +24,11 @@ std::int64_t wallClockMilliseconds()
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+CycleMoment takeCycleMoment()
+{
+    return {wallClockMilliseconds(), std::chrono::steady_clock::now()};
+}
+
 LocalMoment localMoment(std::int64_t millisecondsSinceEpoch)
 {
     // Floor division, so the milliseconds never come out negative.

@@ -1,11 +1,21 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 
 /// Milliseconds since the Unix epoch on the system (wall) clock.
 std::int64_t wallClockMilliseconds();
+
+/// One cycle's clock readings, taken once so that everything the cycle prints or records about
+/// a change carries the same time: the wall clock for the time of day, the steady clock for
+/// spans.
+struct CycleMoment {
+    std::int64_t wallMs = 0;
+    std::chrono::steady_clock::time_point steady{};
+};
+CycleMoment takeCycleMoment();
 
 /// A moment in local time: the whole second, its local calendar time and the milliseconds
 /// within it (0-999, truncated).

@@ -32,6 +32,36 @@ TEST(QuoteArgument, KeepsAWordWholeForTheCommandLine)
         EXPECT_EQ(quoteArgument(row.word), row.expected) << "word: " << row.word;
 }
 
+TEST(LaunchArguments, OneOrderWhateverOrderTheWordsCameIn)
+{
+    const auto command = [](const char* interval, bool slotParams, bool record, const char* osc,
+                            bool battery) {
+        AutostartCommand c;
+        c.action = AutostartAction::Enable;
+        c.interval = interval;
+        c.slotParams = slotParams;
+        c.record = record;
+        c.osc = osc;
+        c.battery = battery;
+        return c;
+    };
+    const struct {
+        AutostartCommand command;
+        const char* logFile;
+        const char* expected;
+    } rows[] = {
+        {command("", false, false, "", false), "", "--exit-with-runtime"},
+        {command("500", true, true, "10.0.0.2:9001", true), "/home/ada/log",
+         "500 --exit-with-runtime --slot-params --record /rec --osc 10.0.0.2:9001 --battery "
+         "--log /home/ada/log"},
+        {command("", false, false, "", true), "", "--exit-with-runtime --battery"},
+        {command("", false, false, "", false), "/home/ada/my state/trackwatch.log",
+         "--exit-with-runtime --log \"/home/ada/my state/trackwatch.log\""},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(launchArguments(row.command, "/rec", row.logFile), row.expected);
+}
+
 TEST(ManifestText, PathsComeBackExactlyAsUtf8Json)
 {
     const char* paths[] = {

@@ -2,12 +2,31 @@
 
 // Record lines for the report's tests, made by the JSON library as the program's writer does.
 
+#include "report/clock_text.h"
+#include "report/record.h"
+#include "report/report_page.h"
+#include "report/report_text.h"
+#include "report/session_summary.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <map>
+#include <regex>
 #include <string>
+#include <vector>
 
 namespace report_fixture {
+
+constexpr const char* kStartTime = "2026-12-22T19:04:05.123+01:00";
+
+/// The "time" a line written `tMs` after a start at `start` has, as the writer gives it.
+inline std::string timeAfter(std::int64_t tMs, const char* start = kStartTime)
+{
+    const RecordTime time = *parseRecordTime(start);
+    return formatDate(time.wallMs + tMs) + "T" + formatClock(time.wallMs + tMs, true) +
+           formatUtcOffset(time.utcOffsetMinutes).substr(3);
+}
 
 inline std::string startLine(const char* time = "2026-12-22T19:04:05.123+01:00",
                              int intervalMs = 200)
@@ -35,7 +54,7 @@ inline std::string deviceLine(std::int64_t tMs, const Device& device, const char
 {
     return nlohmann::json{{"event", "device"},
                           {"t_ms", tMs},
-                          {"time", "2026-12-22T19:04:05.123+01:00"},
+                          {"time", timeAfter(tMs)},
                           {"index", device.index},
                           {"slot", device.slot},
                           {"type", device.type},
@@ -45,12 +64,41 @@ inline std::string deviceLine(std::int64_t tMs, const Device& device, const char
            "\n";
 }
 
+/// A device line as the writer has it since "result": by name, or a number OpenVR has no name
+/// for.
+inline std::string deviceLine(std::int64_t tMs, const Device& device, const char* state,
+                              const nlohmann::json& result)
+{
+    nlohmann::json line = nlohmann::json::parse(deviceLine(tMs, device, state));
+    line["result"] = result;
+    return line.dump() + "\n";
+}
+
+inline std::string batteryLine(std::int64_t tMs, const Device& device, double level,
+                               bool charging = false)
+{
+    return nlohmann::json{{"event", "battery"}, {"t_ms", tMs},   {"time", timeAfter(tMs)},
+                          {"index", device.index}, {"level", level}, {"charging", charging}}
+               .dump() +
+           "\n";
+}
+
+/// An end line as a record older than the "signal" field has it.
 inline std::string endLine(std::int64_t tMs, const char* how = "interrupt")
+{
+    return nlohmann::json{{"event", "end"}, {"t_ms", tMs}, {"time", timeAfter(tMs)}, {"how", how}}
+               .dump() +
+           "\n";
+}
+
+/// An end line as the writer has it since "signal".
+inline std::string endLine(std::int64_t tMs, const char* how, int signal)
 {
     return nlohmann::json{{"event", "end"},
                           {"t_ms", tMs},
-                          {"time", "2026-12-22T19:04:14.123+01:00"},
-                          {"how", how}}
+                          {"time", timeAfter(tMs)},
+                          {"how", how},
+                          {"signal", signal}}
                .dump() +
            "\n";
 }
@@ -71,6 +119,55 @@ inline std::string nineSeconds()
            deviceLine(5000, kLeftFoot, "lost") + deviceLine(5500, kRightFoot, "tracking") +
            deviceLine(6000, kLeftFoot, "tracking") + deviceLine(7000, kHand, "lost") +
            deviceLine(8001, kRightFoot, "lost") + endLine(9000);
+}
+
+/// A record read, summed up and drawn as both the page and the console's table.
+using Attributes = std::map<std::string, std::string>;
+
+/// Every element `<name ...>` of the page with its attributes, read back as any tool would.
+inline std::vector<Attributes> elements(const std::string& html, const std::string& name,
+                                 const std::string& cssClass = "")
+{
+    static const std::regex kAttribute(R"re(([a-z-]+)="([^"]*)")re");
+    std::vector<Attributes> found;
+    const std::string opening = "<" + name + " ";
+    for (std::size_t at = html.find(opening); at != std::string::npos;
+         at = html.find(opening, at + 1)) {
+        const std::string tag = html.substr(at, html.find('>', at) - at);
+        Attributes attributes;
+        for (std::sregex_iterator it(tag.begin(), tag.end(), kAttribute), end; it != end; ++it)
+            attributes[(*it)[1]] = (*it)[2];
+        if (cssClass.empty() || attributes["class"] == cssClass)
+            found.push_back(attributes);
+    }
+    return found;
+}
+
+struct Page {
+    std::vector<RecordFile> files;
+    std::vector<SessionReport> sessions;
+    std::string html;
+    std::string text;
+};
+
+inline Page pageOf(const std::string& record)
+{
+    Page page;
+    page.files.push_back(readRecordText("r.jsonl", record));
+    page.sessions = reportSessions(page.files);
+    page.html = reportPage(page.files, page.sessions);
+    page.text = reportText(page.sessions);
+    return page;
+}
+
+inline std::int64_t number(const Attributes& attributes, const char* name)
+{
+    return std::stoll(attributes.at(name));
+}
+
+inline double decimal(const Attributes& attributes, const char* name)
+{
+    return std::stod(attributes.at(name));
 }
 
 } // namespace report_fixture

@@ -1,4 +1,5 @@
 #include "record/session_record.h"
+#include "test_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,29 +9,7 @@
 
 namespace {
 
-/// Sets TZ for one test and puts the old one back.
-class TimeZone {
-public:
-    explicit TimeZone(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            old_ = old, hadOld_ = true;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~TimeZone()
-    {
-        if (hadOld_)
-            setenv("TZ", old_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string old_;
-    bool hadOld_ = false;
-};
+using test_helpers::TimeZone;
 
 TEST(SessionRecordTime, LocalIsoWithOffset)
 {

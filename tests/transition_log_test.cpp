@@ -1,4 +1,5 @@
 #include "monitor/transition_log.h"
+#include "test_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -79,34 +80,14 @@ TEST(TransitionLog, StateMachine)
 
 class TimestampTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const char* zone = std::getenv("TZ");
-        savedZone_ = zone ? zone : "";
-        hadZone_ = zone != nullptr;
-        setZone("UTC0");
-    }
-    void TearDown() override
-    {
-        if (hadZone_)
-            setenv("TZ", savedZone_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    static void setZone(const char* zone)
-    {
-        setenv("TZ", zone, 1);
-        tzset();
-    }
+    static void setZone(const char* zone) { test_helpers::TimeZone::set(zone); }
     static std::string at(std::int64_t milliseconds)
     {
         return formatTimestamp(milliseconds).data();
     }
 
 private:
-    std::string savedZone_;
-    bool hadZone_ = false;
+    test_helpers::TimeZone zone_{"UTC0"};
 };
 
 // 2026-12-29 10:07:03 UTC

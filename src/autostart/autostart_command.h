@@ -1,8 +1,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-enum class AutostartAction { Enable, Disable, Status, Help };
+enum class AutostartAction { Enable, Disable, Status, Repair, Help, Version };
 
 /// What one run of trackwatch-autostart is asked to do.
 struct AutostartCommand {
@@ -10,12 +11,17 @@ struct AutostartCommand {
     std::string interval; ///< the interval word as typed; empty when none was given
     bool slotParams = false;
     bool record = false;
+    std::string osc; ///< `HOST:PORT` as trackwatch reads it back; empty when none was given
+    bool battery = false;
 };
 
-/// Reads `trackwatch-autostart <command> [words]`: `enable` takes an interval and the option
-/// words in any order, each at most once; `disable` and `status` take nothing more. Returns
-/// false for a wrong or missing command.
-bool parseAutostartCommand(int argc, const char* const* argv, AutostartCommand& command);
+/// Reads `trackwatch-autostart <command> [words]` from the UTF-8 arguments, the program's name
+/// first: `enable` takes an interval and the option words in any order, each at most once;
+/// `disable`, `status` and `repair` take nothing more; `--help` (`-h`) anywhere asks for the
+/// usage. Returns false for a wrong or missing command, with `problem` saying in one line what
+/// was wrong (without the program's name or a line end).
+bool parseAutostartCommand(const std::vector<std::string>& arguments, AutostartCommand& command,
+                           std::string& problem);
 
 /// The usage text, with a line on every command and option word.
 std::string autostartUsage();

@@ -2,7 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-std::string launchArguments(const AutostartCommand& command, const std::string& recordFolder)
+std::string launchArguments(const AutostartCommand& command, const std::string& recordFolder,
+                            const std::string& logFile)
 {
     std::string arguments;
     if (!command.interval.empty())
@@ -12,6 +13,12 @@ std::string launchArguments(const AutostartCommand& command, const std::string& 
         arguments += " --slot-params";
     if (command.record)
         arguments += " --record " + quoteArgument(recordFolder);
+    if (!command.osc.empty())
+        arguments += " --osc " + command.osc;
+    if (command.battery)
+        arguments += " --battery";
+    if (!logFile.empty())
+        arguments += " --log " + quoteArgument(logFile);
     return arguments;
 }
 

@@ -8,8 +8,10 @@
 constexpr const char* kAutostartAppKey = "trackwatch.monitor";
 
 /// The command-line words the runtime starts trackwatch with: the interval when one was given,
-/// `--exit-with-runtime`, then `--slot-params` and `--record <folder>` when asked for.
-std::string launchArguments(const AutostartCommand& command, const std::string& recordFolder);
+/// `--exit-with-runtime`, then `--slot-params`, `--record <folder>`, `--osc HOST:PORT` and
+/// `--battery` when asked for, and `--log <logFile>` when `logFile` is not empty.
+std::string launchArguments(const AutostartCommand& command, const std::string& recordFolder,
+                            const std::string& logFile);
 
 /// `word` as one argument of a command line. A word without spaces, tabs or double quotes
 /// stays as it is; any other is put in double quotes, with a quote inside written `\"` and the

@@ -47,17 +47,49 @@ fs::path autostartManifestPath()
     return config.empty() ? config : config / "trackwatch" / "trackwatch.vrmanifest";
 }
 
-fs::path defaultRecordFolder()
+fs::path autostartRecordFolder()
 {
     const fs::path state = xdgFolder("XDG_STATE_HOME", ".local/state");
     return state.empty() ? state : state / "trackwatch" / "sessions";
 }
 
-fs::path monitorBesideThisProgram()
+fs::path defaultLogFile()
+{
+    const fs::path state = xdgFolder("XDG_STATE_HOME", ".local/state");
+    return state.empty() ? state : state / "trackwatch" / "trackwatch.log";
+}
+
+std::vector<fs::path> monitorsBesideThisProgram()
 {
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::path() : self.parent_path() / "trackwatch";
+    if (error)
+        return {};
+    return {self.parent_path() / "trackwatch"};
+}
+
+std::string fallbackMonitorWarning(const fs::path&, const fs::path&)
+{
+    return {}; // one program only: there is nothing to fall back to
+}
+
+bool canRunProgram(const fs::path& program, std::string& why)
+{
+    std::error_code error;
+    const fs::file_status status = fs::status(program, error);
+    if (!fs::exists(status)) {
+        why = program.string() + " is missing";
+        return false;
+    }
+    if (!fs::is_regular_file(status)) {
+        why = program.string() + " is not a program file";
+        return false;
+    }
+    if (access(program.c_str(), X_OK) != 0) {
+        why = program.string() + " may not be run by this user (no execute permission)";
+        return false;
+    }
+    return true;
 }
 
 std::string launchLocationWarning(const fs::path& binary)

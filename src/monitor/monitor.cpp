@@ -4,6 +4,7 @@
 #include "console_output.h"
 #include "init_error_symbol.h"
 #include "local_time.h"
+#include "monitor/battery_watch.h"
 #include "monitor/default_log.h"
 #include "monitor/end_triggers.h"
 #include "monitor/options.h"
@@ -27,13 +28,17 @@ namespace {
 // Overwritten by every cycle's snapshot; static so a cycle touches no fresh memory.
 vr::TrackedDevicePose_t gPoses[vr::k_unMaxTrackedDeviceCount];
 PropertyText gControllerType;
+PropertyText gSerialNumber;
+/// The cycle's clock readings, taken once after the snapshot: every line and record entry of
+/// the cycle carries the same time.
+CycleMoment gMoment;
 
 /// With --exit-with-runtime the runtime's events are looked at this often during a sleep, so
 /// its quit is noticed within about a second whatever the interval.
 constexpr std::uint32_t kEventCheckMs = 1000;
 
 /// One snapshot and one pass over devices 1 to 63 (0 is the headset); returns the lost slots.
-LostMask scanDevices(vr::IVRSystem* system)
+LostMask scanDevices(vr::IVRSystem* system, bool battery)
 {
     // Only IVRSystem calls that return no struct by value: on Windows the runtime is built with
     // MSVC, which passes a member function's hidden result pointer in another register than
@@ -43,6 +48,7 @@ LostMask scanDevices(vr::IVRSystem* system)
     stopIfEnding();
     system->GetDeviceToAbsoluteTrackingPose(vr::TrackingUniverseStanding, 0.0f, gPoses,
                                             vr::k_unMaxTrackedDeviceCount);
+    gMoment = takeCycleMoment();
     LostMask lost = 0;
     for (vr::TrackedDeviceIndex_t index = 1; index < vr::k_unMaxTrackedDeviceCount; ++index) {
         stopIfEnding();
@@ -53,7 +59,9 @@ LostMask scanDevices(vr::IVRSystem* system)
         if (!system->IsTrackedDeviceConnected(index) ||
             (deviceClass != vr::TrackedDeviceClass_Controller &&
              deviceClass != vr::TrackedDeviceClass_GenericTracker)) {
-            recordDeviceAbsent(index);
+            if (battery)
+                watchBatteryGone(index, gMoment);
+            recordDeviceAbsent(index, gMoment);
             continue;
         }
 
@@ -64,9 +72,17 @@ LostMask scanDevices(vr::IVRSystem* system)
             lost |= LostMask{1} << slot;
 
         stopIfEnding();
-        const std::string_view serialNumber =
-            logTransition(system, index, slot, gControllerType.view(), poseValid);
-        recordDeviceSeen(index, slot, gControllerType.view(), serialNumber, poseValid);
+        readPropertyText(system, index, vr::Prop_SerialNumber_String, gSerialNumber);
+        const BatteryRead read =
+            battery ? watchBattery(system, index, slot, gControllerType.view(),
+                                   gSerialNumber.view(), gMoment)
+                    : BatteryRead{};
+        logTransition(index, slot, gControllerType.view(), gSerialNumber.view(), poseValid,
+                      gMoment.wallMs);
+        recordDeviceSeen(index, slot, gControllerType.view(), gSerialNumber.view(), poseValid,
+                         gPoses[index].eTrackingResult, gMoment);
+        if (read.made)
+            recordBattery(index, read.level, read.charging, read.first, gMoment);
     }
     return lost;
 }
@@ -155,18 +171,20 @@ int runMonitor(int argc, const char* const* argv)
 
     const SleepWatch runtimeWatch{kEventCheckMs, lookAtRuntimeEvents, system};
     setOscDestination(options.osc);
-    prepareEnding(options.slotParams);
+    prepareEnding(options.slotParams, options.battery);
     startSessionRecord(options.intervalMs);
     installEndTriggers();
 
     for (;;) {
-        const LostMask lost = scanDevices(system);
+        const LostMask lost = scanDevices(system, options.battery);
         stopIfEnding();
         sendLostMask(lost);
         // The Bools belong to the integer's cycle: an end that arrives between them waits for
         // them, so a receiver always sees whole cycles, then the end's zero and twelve false.
         if (options.slotParams)
             sendSlotParams(lost);
+        if (options.battery)
+            sendBatteryParamsWhenDue(gMoment);
         if (options.exitWithRuntime)
             drainRuntimeEvents(system);
         sleepUnlessEnding(options.intervalMs, options.exitWithRuntime ? &runtimeWatch : nullptr);

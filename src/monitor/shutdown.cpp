@@ -35,6 +35,7 @@ std::atomic<int> gPhase{Running};
 static_assert(std::atomic<int>::is_always_lock_free, "read and written from a signal handler");
 
 bool gSlotParams = false;
+bool gBattery = false;
 /// Taken by whichever end sends the end's datagrams; the others wait for announceEndSent.
 std::atomic<bool> gEndDatagramsTaken{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "taken from a signal handler");
@@ -77,9 +78,11 @@ EndCause causeOf(int trigger)
         sendLostMask(0);
         if (gSlotParams)
             sendSlotParams(0);
+        if (gBattery)
+            sendLowBatteryOff();
     }
     if (!gRecordEndTaken.exchange(true))
-        recordSessionEnd(causeOf(trigger));
+        recordSessionEnd(causeOf(trigger), trigger > 0 ? trigger : 0);
     announceEndSent();
     std::exit(0);
 }
@@ -90,7 +93,7 @@ EndCause causeOf(int trigger)
 void sendEndDatagramsOnce()
 {
     if (!gEndDatagramsTaken.exchange(true)) {
-        sendEndDatagramsAtOnce(gSlotParams);
+        sendEndDatagramsAtOnce(gSlotParams, gBattery);
         announceEndSent();
         return;
     }
@@ -149,7 +152,7 @@ void watchTheEnd()
         writeInterruptNoticeAtOnce(trigger);
     sendEndDatagramsOnce();
     if (!gRecordEndTaken.exchange(true))
-        recordSessionEnd(causeOf(trigger));
+        recordSessionEnd(causeOf(trigger), trigger > 0 ? trigger : 0);
     else
         // The orderly end is writing it this moment, and exits right after.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -159,9 +162,10 @@ void watchTheEnd()
 
 } // namespace
 
-void prepareEnding(bool slotParams)
+void prepareEnding(bool slotParams, bool battery)
 {
     gSlotParams = slotParams;
+    gBattery = battery;
     prepareWakeEvents();
     prepareEndDatagrams();
     std::thread(watchTheEnd).detach();

@@ -23,7 +23,8 @@
 constexpr int kHangUpSignal = 1;
 
 /// Builds what an end from a signal handler sends, before any handler is installed.
-void prepareEnding(bool slotParams);
+/// With `battery` every end also sends LowBattery false, after the zero and the slot parameters.
+void prepareEnding(bool slotParams, bool battery = false);
 
 /// A signal arrived (SIGINT, SIGBREAK, SIGTERM, SIGHUP). Async-signal-safe.
 void noteEndSignal(int signalNumber);

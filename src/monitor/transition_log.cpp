@@ -11,7 +11,6 @@
 namespace {
 
 SlotStateTable gSlotStates{};
-PropertyText gSerialNumber;
 char gLine[kMaxTransitionLineSize];
 
 char* append(char* out, std::string_view piece)
@@ -40,10 +39,9 @@ TimestampText formatTimestamp(std::int64_t millisecondsSinceEpoch)
     return text;
 }
 
-std::size_t formatTransitionLine(char* line, const TimestampText& timestamp,
-                                 vr::TrackedDeviceIndex_t deviceIndex,
-                                 std::string_view controllerType, std::string_view serialNumber,
-                                 Transition transition)
+std::size_t formatDeviceLine(char* line, const TimestampText& timestamp,
+                             vr::TrackedDeviceIndex_t deviceIndex, std::string_view controllerType,
+                             std::string_view serialNumber, std::string_view what)
 {
     char index[16];
     const int indexLength = std::snprintf(index, sizeof index, "%u", deviceIndex);
@@ -56,26 +54,32 @@ std::size_t formatTransitionLine(char* line, const TimestampText& timestamp,
     out = append(out, controllerType.substr(0, kPropertyBufferSize));
     out = append(out, "|");
     out = append(out, serialNumber.substr(0, kPropertyBufferSize));
-    out = append(out, transition == Transition::Lost ? "] LOST !" : "] Tracking");
+    out = append(out, "] ");
+    out = append(out, what.substr(0, 64));
     out = append(out, "\n");
     return static_cast<std::size_t>(out - line);
 }
 
-std::string_view logTransition(vr::IVRSystem* system, vr::TrackedDeviceIndex_t deviceIndex, BodySlot slot,
-                   std::string_view controllerType, bool poseValid)
+std::size_t formatTransitionLine(char* line, const TimestampText& timestamp,
+                                 vr::TrackedDeviceIndex_t deviceIndex,
+                                 std::string_view controllerType, std::string_view serialNumber,
+                                 Transition transition)
 {
-    readPropertyText(system, deviceIndex, vr::Prop_SerialNumber_String, gSerialNumber);
-    // The moment is taken for every device, but turned into local time only for a line: that
-    // conversion is most of a quiet cycle's work otherwise.
-    const std::int64_t now = wallClockMilliseconds();
+    return formatDeviceLine(line, timestamp, deviceIndex, controllerType, serialNumber,
+                            transition == Transition::Lost ? "LOST !" : "Tracking");
+}
 
+void logTransition(vr::TrackedDeviceIndex_t deviceIndex, BodySlot slot,
+                   std::string_view controllerType, std::string_view serialNumber, bool poseValid,
+                   std::int64_t nowMs)
+{
+    // The moment is turned into local time only for a line: that conversion is most of a
+    // quiet cycle's work otherwise.
     const Transition transition = noteTrackingState(gSlotStates, slot, poseValid);
     if (transition == Transition::None)
-        return gSerialNumber.view();
+        return;
 
-    const std::size_t length = formatTransitionLine(gLine, formatTimestamp(now), deviceIndex,
-                                                    controllerType, gSerialNumber.view(),
-                                                    transition);
+    const std::size_t length = formatTransitionLine(gLine, formatTimestamp(nowMs), deviceIndex,
+                                                    controllerType, serialNumber, transition);
     writeConsoleText(ConsoleStream::Output, std::string_view(gLine, length));
-    return gSerialNumber.view();
 }

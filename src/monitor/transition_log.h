@@ -9,8 +9,14 @@
 #include <cstdint>
 #include <string_view>
 
-/// Tracking state per body slot, true while tracking. Room for 20 slots, 12 in use.
-using SlotStateTable = std::array<bool, 20>;
+/// The slots the tracking state has room for: the twelve in use (kBodySlotCount) and eight kept
+/// free, so that body parts added later fit the table without changing its shape.
+constexpr std::size_t kSlotStateRoom = 20;
+static_assert(kSlotStateRoom >= kBodySlotCount, "every slot in use has its state");
+
+/// Tracking state per body slot, true while tracking; every slot starts as not tracking, so
+/// its first valid pose writes "Tracking".
+using SlotStateTable = std::array<bool, kSlotStateRoom>;
 
 enum class Transition { None, Tracking, Lost };
 
@@ -25,8 +31,15 @@ using TimestampText = std::array<char, 13>;
 /// truncated, not rounded.
 TimestampText formatTimestamp(std::int64_t millisecondsSinceEpoch);
 
-/// Longest line: timestamp, index, both 1024-byte property texts and the fixed pieces.
-constexpr std::size_t kMaxTransitionLineSize = 2 * 1024 + 64;
+/// Longest line: timestamp, index, both 1024-byte property texts, the fixed pieces and at most
+/// 64 bytes of what is said.
+constexpr std::size_t kMaxTransitionLineSize = 2 * 1024 + 128;
+
+/// Writes a console line about a device into `line` and returns its length (with the end of
+/// line): "10:07:03.045 #4 [vive_tracker_waist|LHR-1] " and then `what`, at most 64 bytes.
+std::size_t formatDeviceLine(char* line, const TimestampText& timestamp,
+                             vr::TrackedDeviceIndex_t deviceIndex, std::string_view controllerType,
+                             std::string_view serialNumber, std::string_view what);
 
 /// Writes the console line for a transition into `line` and returns its length (with the
 /// end of line), e.g. "10:07:03.045 #4 [vive_tracker_waist|LHR-1] LOST !\n".
@@ -35,8 +48,8 @@ std::size_t formatTransitionLine(char* line, const TimestampText& timestamp,
                                  std::string_view controllerType, std::string_view serialNumber,
                                  Transition transition);
 
-/// Reads the device's serial number and the time, and writes a line to standard output when
-/// the device's pose validity differs from its slot's state. Returns the serial number it read,
-/// valid until the next call.
-std::string_view logTransition(vr::IVRSystem* system, vr::TrackedDeviceIndex_t deviceIndex, BodySlot slot,
-                   std::string_view controllerType, bool poseValid);
+/// Writes a line to standard output, stamped with the cycle's wall-clock reading `nowMs`, when
+/// the device's pose validity differs from its slot's state.
+void logTransition(vr::TrackedDeviceIndex_t deviceIndex, BodySlot slot,
+                   std::string_view controllerType, std::string_view serialNumber, bool poseValid,
+                   std::int64_t nowMs);

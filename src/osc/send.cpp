@@ -45,10 +45,21 @@ struct SlotParamSender {
 };
 SlotParamSender gSlotParams;
 
+// The battery parameters: built once, then only their values change.
+struct BatterySender {
+    BatteryLevelDatagrams levels;
+    SlotParamDatagram low;
+    DatagramBytes pieces[kBodySlotCount + 1]{};
+    UdpSocket socket = kNoUdpSocket;
+    bool built = false;
+};
+BatterySender gBattery;
+
 // What an end from a signal handler sends, ready before any handler is installed.
 struct EndSender {
     LostMaskDatagram zero{};
     SlotParamDatagrams falseSlotParams;
+    SlotParamDatagram lowBatteryOff;
     UdpSocket socket = kNoUdpSocket;
 };
 EndSender gEnd;
@@ -99,10 +110,51 @@ void sendSlotParams(LostMask mask)
     }
 }
 
+void sendBatteryParams(const BatteryParams& params)
+{
+    BatterySender& sender = gBattery;
+    if (!sender.built) {
+        buildBatteryLevelDatagrams(sender.levels);
+        buildLowBatteryDatagram(sender.low);
+        sender.built = true;
+    }
+    if (sender.socket == kNoUdpSocket) {
+        sender.socket = openReportedSocket(true);
+        if (sender.socket == kNoUdpSocket)
+            return;
+    }
+    std::size_t count = 0;
+    for (BodySlot slot = 0; slot < kBodySlotCount; ++slot) {
+        if (((params.slotsWithLevel >> slot) & 1u) == 0)
+            continue;
+        BatteryLevelDatagram& datagram = sender.levels[slot];
+        setBatteryLevel(params.levels[slot], datagram);
+        sender.pieces[count++] = {datagram.bytes.data(), datagram.size};
+    }
+    setLowBattery(params.low, sender.low);
+    sender.pieces[count++] = {sender.low.bytes.data(), sender.low.size};
+    if (!sendDatagrams(sender.socket, gDestination.address, gDestination.port, sender.pieces,
+                       count)) {
+        closeReportedSocket(sender.socket);
+        sender.socket = kNoUdpSocket;
+    }
+}
+
+void sendLowBatteryOff()
+{
+    const UdpSocket socket = openReportedSocket(false);
+    if (socket == kNoUdpSocket)
+        return;
+    sendDatagram(socket, gDestination.address, gDestination.port,
+                 {gEnd.lowBatteryOff.bytes.data(), gEnd.lowBatteryOff.size});
+    closeReportedSocket(socket);
+}
+
 void prepareEndDatagrams()
 {
     encodeLostMask(0, gEnd.zero);
     buildSlotParamDatagrams(gEnd.falseSlotParams);
+    buildLowBatteryDatagram(gEnd.lowBatteryOff);
     // Started and opened for the rest of the run, unreported: the cycle's own sends say so if
     // sockets fail. Without this one an end at once sends nothing; the orderly end's own sends
     // still go out.
@@ -110,7 +162,7 @@ void prepareEndDatagrams()
         gEnd.socket = openUdpSocket(true);
 }
 
-void sendEndDatagramsAtOnce(bool slotParams)
+void sendEndDatagramsAtOnce(bool slotParams, bool battery)
 {
     if (gEnd.socket == kNoUdpSocket)
         return;
@@ -121,4 +173,7 @@ void sendEndDatagramsAtOnce(bool slotParams)
             sendDatagram(gEnd.socket, gDestination.address, gDestination.port,
                          {datagram.bytes.data(), datagram.size});
     }
+    if (battery)
+        sendDatagram(gEnd.socket, gDestination.address, gDestination.port,
+                     {gEnd.lowBatteryOff.bytes.data(), gEnd.lowBatteryOff.size});
 }

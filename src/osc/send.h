@@ -1,5 +1,6 @@
 #pragma once
 
+#include "osc/battery_datagram.h"
 #include "osc/lost_mask_datagram.h"
 #include "osc/osc_destination.h"
 
@@ -17,12 +18,19 @@ void sendLostMask(LostMask mask);
 /// reported as sendLostMask reports them.
 void sendSlotParams(LostMask mask);
 
+/// Sends a Float for each slot with a level, then LowBattery, each its own datagram, in one go
+/// on one socket kept for the run, as sendSlotParams does.
+void sendBatteryParams(const BatteryParams& params);
+
+/// LowBattery false, for the orderly end, on a socket opened for this one send.
+void sendLowBatteryOff();
+
 /// Builds what sendEndDatagramsAtOnce sends and opens the socket it sends on, so that an end
 /// from a signal handler or a thread that cannot wait starts no sockets and loads nothing.
 /// Called before any handler is installed.
 void prepareEndDatagrams();
 
-/// The zero datagram, then with `slotParams` the twelve false slot parameters, on the socket
-/// prepareEndDatagrams opened, with nothing but async-signal-safe calls. Failures are not
-/// reported.
-void sendEndDatagramsAtOnce(bool slotParams);
+/// The zero datagram, then with `slotParams` the twelve false slot parameters, then with
+/// `battery` LowBattery false, on the socket prepareEndDatagrams opened, with nothing but
+/// async-signal-safe calls. Failures are not reported.
+void sendEndDatagramsAtOnce(bool slotParams, bool battery);

@@ -62,15 +62,20 @@ struct TrackingResultName {
     int code;
     const char* name;
 };
-constexpr std::array<TrackingResultName, 6> kTrackingResultNames = {{
-    {1, "Uninitialized"},
-    {100, "Calibrating_InProgress"},
-    {101, "Calibrating_OutOfRange"},
-    {200, "Running_OK"},
-    {201, "Running_OutOfRange"},
-    {300, "Fallback_RotationOnly"},
-}};
+constexpr int kTrackingResultUninitialized = 1;
+constexpr int kTrackingResultCalibratingInProgress = 100;
+constexpr int kTrackingResultCalibratingOutOfRange = 101;
 constexpr int kTrackingResultRunningOk = 200;
+constexpr int kTrackingResultRunningOutOfRange = 201;
+constexpr int kTrackingResultFallbackRotationOnly = 300;
+constexpr std::array<TrackingResultName, 6> kTrackingResultNames = {{
+    {kTrackingResultUninitialized, "Uninitialized"},
+    {kTrackingResultCalibratingInProgress, "Calibrating_InProgress"},
+    {kTrackingResultCalibratingOutOfRange, "Calibrating_OutOfRange"},
+    {kTrackingResultRunningOk, "Running_OK"},
+    {kTrackingResultRunningOutOfRange, "Running_OutOfRange"},
+    {kTrackingResultFallbackRotationOnly, "Fallback_RotationOnly"},
+}};
 
 /// The name of a tracking result, or nullptr for a number the table does not hold.
 const char* trackingResultName(int code);
@@ -78,6 +83,13 @@ std::optional<int> trackingResultFromName(std::string_view name);
 
 /// How a session ended, the end line's "how".
 enum class EndCause : std::uint8_t { Interrupt, HangUp, ConsoleClosed, RuntimeQuit, Closed };
+
+/// The end line's "signal" when a signal (or a console event standing for one) ended it: its
+/// number, the same on every platform.
+constexpr int kRecordSignalHangUp = 1;
+constexpr int kRecordSignalInterrupt = 2; ///< Ctrl+C
+constexpr int kRecordSignalTerminate = 15;
+constexpr int kRecordSignalBreak = 21; ///< Ctrl+Break
 
 /// "interrupt", "hang-up", "console-closed", "runtime-quit", "closed".
 const char* endCauseName(EndCause cause);

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -37,6 +38,11 @@ struct DeviceRecord {
     bool seen = false;
     DeviceState state = DeviceState::Tracking;
     BodySlot slot = 0;
+    int result = 0;
+    // The last battery line's values; `batteryWritten` false until one is written.
+    bool batteryWritten = false;
+    bool charging = false;
+    float level = 0.0f;
     PropertyText type;
     PropertyText serial;
 };
@@ -61,10 +67,10 @@ std::vector<std::filesystem::path> gCreatedFolders;
 
 using Json = nlohmann::ordered_json;
 
-std::int64_t sinceStartMilliseconds()
+std::int64_t sinceStartMilliseconds(std::chrono::steady_clock::time_point at)
 {
     using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now() - gRecord.start).count();
+    return duration_cast<milliseconds>(at - gRecord.start).count();
 }
 
 void stopRecording(const char* reason)
@@ -106,23 +112,31 @@ const char* named(RecordField field)
     return recordFieldName(field);
 }
 
-Json timedLine(RecordEvent event)
+Json timedLine(RecordEvent event, const CycleMoment& moment)
 {
     Json line;
     line[named(RecordField::Event)] = recordEventName(event);
-    line[named(RecordField::TMs)] = sinceStartMilliseconds();
-    line[named(RecordField::Time)] = formatIsoLocalTime(wallClockMilliseconds()).data();
+    line[named(RecordField::TMs)] = sinceStartMilliseconds(moment.steady);
+    line[named(RecordField::Time)] = formatIsoLocalTime(moment.wallMs).data();
     return line;
 }
 
-void writeDeviceLine(vr::TrackedDeviceIndex_t index, const DeviceRecord& device)
+void writeDeviceLine(vr::TrackedDeviceIndex_t index, const DeviceRecord& device,
+                     const CycleMoment& moment)
 {
-    Json line = timedLine(RecordEvent::Device);
+    Json line = timedLine(RecordEvent::Device, moment);
     line[named(RecordField::Index)] = index;
     line[named(RecordField::Slot)] = std::string(bodySlotName(device.slot));
     line[named(RecordField::Type)] = std::string(device.type.view());
     line[named(RecordField::Serial)] = std::string(device.serial.view());
     line[named(RecordField::State)] = deviceStateName(device.state);
+    // Why a device is lost (or tracked badly); an off device has no pose to speak of.
+    if (device.state != DeviceState::Off) {
+        if (const char* result = trackingResultName(device.result))
+            line[named(RecordField::Result)] = result;
+        else
+            line[named(RecordField::Result)] = device.result;
+    }
     writeLine(line);
 }
 
@@ -247,7 +261,8 @@ void startSessionRecord(std::uint32_t intervalMs)
 }
 
 void recordDeviceSeen(vr::TrackedDeviceIndex_t index, BodySlot slot, std::string_view type,
-                      std::string_view serial, bool poseValid)
+                      std::string_view serial, bool poseValid, int trackingResult,
+                      const CycleMoment& moment)
 {
     if (gRecord.file == nullptr || gRecord.stopped || index >= gRecord.devices.size())
         return;
@@ -256,14 +271,15 @@ void recordDeviceSeen(vr::TrackedDeviceIndex_t index, BodySlot slot, std::string
     device.slot = slot;
     keepText(device.type, type);
     keepText(device.serial, serial);
-    if (device.seen && device.state == state)
+    if (device.seen && device.state == state && device.result == trackingResult)
         return;
     device.seen = true;
     device.state = state;
-    writeDeviceLine(index, device);
+    device.result = trackingResult;
+    writeDeviceLine(index, device, moment);
 }
 
-void recordDeviceAbsent(vr::TrackedDeviceIndex_t index)
+void recordDeviceAbsent(vr::TrackedDeviceIndex_t index, const CycleMoment& moment)
 {
     if (gRecord.file == nullptr || gRecord.stopped || index >= gRecord.devices.size())
         return;
@@ -271,14 +287,38 @@ void recordDeviceAbsent(vr::TrackedDeviceIndex_t index)
     if (!device.seen || device.state == DeviceState::Off)
         return;
     device.state = DeviceState::Off;
-    writeDeviceLine(index, device);
+    writeDeviceLine(index, device, moment);
 }
 
-void recordSessionEnd(EndCause cause)
+void recordBattery(vr::TrackedDeviceIndex_t index, float level, bool charging, bool firstRead,
+                   const CycleMoment& moment)
+{
+    if (gRecord.file == nullptr || gRecord.stopped || index >= gRecord.devices.size())
+        return;
+    DeviceRecord& device = gRecord.devices[index];
+    const float moved = level > device.level ? level - device.level : device.level - level;
+    // Levels come as floats: 0.50 to 0.49 is a step of 0.00999999, which counts as 0.01.
+    if (!firstRead && device.batteryWritten && device.charging == charging &&
+        moved + 1e-6f < kRecordedBatteryStep)
+        return;
+    device.batteryWritten = true;
+    device.level = level;
+    device.charging = charging;
+    Json line = timedLine(RecordEvent::Battery, moment);
+    line[named(RecordField::Index)] = index;
+    // Four decimals: a float's 0.18 would otherwise come out as 0.18000000715255737.
+    line[named(RecordField::Level)] = std::round(static_cast<double>(level) * 10000.0) / 10000.0;
+    line[named(RecordField::Charging)] = charging;
+    writeLine(line);
+}
+
+void recordSessionEnd(EndCause cause, int signalNumber)
 {
     if (gRecord.file == nullptr || gRecord.stopped)
         return;
-    Json line = timedLine(RecordEvent::End);
+    Json line = timedLine(RecordEvent::End, takeCycleMoment());
     line[named(RecordField::How)] = endCauseName(cause);
+    if (signalNumber > 0)
+        line[named(RecordField::Signal)] = signalNumber;
     writeLine(line);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "classify.h"
-#include "local_time.h" // formatIsoLocalTime, the record's time
+#include "local_time.h"
 #include "record/record_vocabulary.h"
 
 #include <openvr.h>
@@ -27,17 +27,27 @@ void abandonSessionRecord();
 /// Writes the start line; the record's t_ms count from here.
 void startSessionRecord(std::uint32_t intervalMs);
 
-/// A connected controller or tracker as this cycle saw it; writes a line when its state
-/// (tracking or lost) differs from the last one recorded for its index.
+/// A connected controller or tracker as this cycle saw it, at the cycle's `moment`; writes a
+/// line when its state (tracking or lost) or its pose's tracking result differs from the last
+/// one recorded for its index.
 void recordDeviceSeen(vr::TrackedDeviceIndex_t index, BodySlot slot, std::string_view type,
-                      std::string_view serial, bool poseValid);
+                      std::string_view serial, bool poseValid, int trackingResult,
+                      const CycleMoment& moment);
 
 /// An index this cycle skipped (not connected, or not a controller or tracker); writes an "off"
 /// line for a device that was seen before, with the texts last seen.
-void recordDeviceAbsent(vr::TrackedDeviceIndex_t index);
+void recordDeviceAbsent(vr::TrackedDeviceIndex_t index, const CycleMoment& moment);
 
-/// Writes the end line.
-void recordSessionEnd(EndCause cause);
+/// A battery read of a connected device: writes a battery line for the first read since the
+/// device was seen connected (`firstRead`), then when the level moved by at least
+/// kRecordedBatteryStep from the one last written or the charging state changed.
+void recordBattery(vr::TrackedDeviceIndex_t index, float level, bool charging, bool firstRead,
+                   const CycleMoment& moment);
+constexpr float kRecordedBatteryStep = 0.01f;
+
+/// Writes the end line; for an end by a signal, `signalNumber` names it (2 for Ctrl+C, 21 for
+/// Ctrl+Break, 15, 1), 0 for the others.
+void recordSessionEnd(EndCause cause, int signalNumber);
 
 /// "20261222-190405" for the record file's name.
 std::string formatFileStamp(std::int64_t millisecondsSinceEpoch);

@@ -22,10 +22,12 @@ using Field = RecordField;
 constexpr std::size_t kFieldCount = kRecordFieldCount;
 
 struct FieldValue {
-    enum class Kind { Missing, Text, Signed, Unsigned, Other } kind = Kind::Missing;
+    enum class Kind { Missing, Text, Signed, Unsigned, Float, Bool, Other } kind = Kind::Missing;
     std::string text;          ///< a text's value, or how another value is written
     std::int64_t whole = 0;    ///< Signed
     std::uint64_t natural = 0; ///< Unsigned
+    double real = 0;           ///< Float
+    bool flag = false;         ///< Bool
 };
 
 /// One line's top-level fields, collected as the JSON library reads the line. A line is read
@@ -33,6 +35,7 @@ struct FieldValue {
 struct RecordLine {
     std::array<FieldValue, kFieldCount> fields;
     bool isObject = false;
+    std::size_t errorAt = 0; ///< where the JSON library stopped reading a line it could not
 
     const FieldValue& field(Field name) const { return fields[static_cast<std::size_t>(name)]; }
 };
@@ -43,7 +46,15 @@ public:
     explicit FieldCollector(RecordLine& line) : line_(line) {}
 
     bool null() { return other("null"); }
-    bool boolean(bool value) { return other(value ? "true" : "false"); }
+    bool boolean(bool value)
+    {
+        if (FieldValue* field = top()) {
+            field->kind = FieldValue::Kind::Bool;
+            field->flag = value;
+            field->text = value ? "true" : "false";
+        }
+        return true;
+    }
     bool number_integer(Json::number_integer_t value)
     {
         if (FieldValue* field = top()) {
@@ -60,9 +71,14 @@ public:
         }
         return true;
     }
-    bool number_float(Json::number_float_t, const Json::string_t& written)
+    bool number_float(Json::number_float_t value, const Json::string_t& written)
     {
-        return other(written);
+        if (FieldValue* field = top()) {
+            field->kind = FieldValue::Kind::Float;
+            field->real = value;
+            field->text = written;
+        }
+        return true;
     }
     bool string(Json::string_t& value)
     {
@@ -109,8 +125,9 @@ public:
         --depth_;
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&)
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&)
     {
+        line_.errorAt = position;
         return false;
     }
 
@@ -151,6 +168,8 @@ std::string shown(const FieldValue& value)
     case FieldValue::Kind::Unsigned:
         text = std::to_string(value.natural);
         break;
+    case FieldValue::Kind::Float:
+    case FieldValue::Kind::Bool:
     case FieldValue::Kind::Other:
     case FieldValue::Kind::Missing:
         text = value.text;
@@ -166,17 +185,46 @@ std::string named(Field field)
     return "\"" + std::string(recordFieldName(field)) + "\"";
 }
 
+void skipLine(RecordFile& file, std::size_t line, std::string reason)
+{
+    ++file.skippedCount;
+    if (file.skipped.size() < kListedSkippedLines)
+        file.skipped.push_back({line, std::move(reason)});
+}
+
+/// How far apart a line's t_ms (a monotonic clock) and its "time" (the local clock) may drift
+/// before they disagree: a minute, and a twentieth of the time since the start.
+bool clocksAgree(std::int64_t tMs, std::int64_t sinceStartByTime)
+{
+    const std::int64_t apart = tMs > sinceStartByTime ? tMs - sinceStartByTime : sinceStartByTime - tMs;
+    const std::int64_t elapsed = sinceStartByTime < 0 ? -sinceStartByTime : sinceStartByTime;
+    return apart <= 60000 + elapsed / 20;
+}
+
+/// Takes the session's last line back out: its t_ms was far ahead of the lines around it.
+void retractLastLine(RecordReader& reader)
+{
+    LineUndo& undo = reader.undo;
+    RecordSession& session = reader.file.sessions.back();
+    skipLine(reader.file, undo.line,
+             "\"t_ms\" " + std::to_string(session.lastMs) +
+                 " is far ahead of the lines around it and of its own \"time\"");
+    session.lastMs = undo.lastMs;
+    session.lastWallMs = undo.lastWallMs;
+    session.changes.resize(undo.changes);
+    session.devices.resize(undo.devices);
+    session.batteries.resize(undo.batteries);
+    reader.deviceAt[undo.index] = undo.rowAtIndex;
+    if (undo.renamedRow >= 0)
+        session.devices[static_cast<std::size_t>(undo.renamedRow)].slot = std::move(undo.slot);
+    undo = LineUndo{};
+}
+
 struct LineReading {
     RecordReader& reader;
     const RecordLine& line;
 
-    void skip(std::string reason)
-    {
-        RecordFile& file = reader.file;
-        ++file.skippedCount;
-        if (file.skipped.size() < kListedSkippedLines)
-            file.skipped.push_back({reader.lineNumber, std::move(reason)});
-    }
+    void skip(std::string reason) { skipLine(reader.file, reader.lineNumber, std::move(reason)); }
 
     /// The field as text, or a skip.
     const std::string* text(Field field)
@@ -219,12 +267,39 @@ struct LineReading {
         return number;
     }
 
-    /// t_ms of a line within the current session, which never goes back.
+    /// The line's "time" on the local clock, or the start's plus `tMs` when it cannot be read.
+    std::int64_t wallTime(const RecordSession& session, std::int64_t tMs) const
+    {
+        const FieldValue& value = line.field(Field::Time);
+        if (value.kind == FieldValue::Kind::Text)
+            if (const std::optional<RecordTime> time = parseRecordTime(value.text))
+                return time->wallMs;
+        return session.start.wallMs + tMs;
+    }
+
+    /// Whether the line's t_ms agrees with its "time", both against the start line's; true
+    /// when the time cannot be read.
+    bool clockAgrees(const RecordSession& session, std::int64_t tMs) const
+    {
+        const FieldValue& value = line.field(Field::Time);
+        if (value.kind != FieldValue::Kind::Text)
+            return true;
+        const std::optional<RecordTime> time = parseRecordTime(value.text);
+        return !time || clocksAgree(tMs, time->utcMs() - session.start.utcMs());
+    }
+
+    /// t_ms of a line within the current session, which never goes back. A line before the
+    /// last one can show that the last one was wrong instead: when that one's t_ms disagreed
+    /// with its own time, this one's does not, and this one follows the lines before it.
     std::optional<std::int64_t> moment(const RecordSession& session)
     {
         const auto tMs = number(Field::TMs, 0, INT64_MAX / 2);
         if (!tMs)
             return std::nullopt;
+        const LineUndo& undo = reader.undo;
+        if (*tMs < session.lastMs && undo.line != 0 && !undo.clockAgrees &&
+            *tMs >= undo.lastMs && clockAgrees(session, *tMs))
+            retractLastLine(reader);
         if (*tMs < session.lastMs) {
             skip("\"t_ms\" " + std::to_string(*tMs) + " is before the line above's (" +
                  std::to_string(session.lastMs) + ")");
@@ -282,9 +357,11 @@ void readStart(RecordReader& reader, LineReading& reading)
     session.startLine = reader.lineNumber;
     session.version = *version;
     session.start = *start;
+    session.lastWallMs = start->wallMs;
     session.intervalMs = *intervalMs;
     reader.file.sessions.push_back(std::move(session));
     reader.place = RecordPlace::InSession;
+    reader.undo = LineUndo{};
     std::fill(std::begin(reader.deviceAt), std::end(reader.deviceAt), -1);
 }
 
@@ -312,16 +389,49 @@ void readDevice(RecordReader& reader, LineReading& reading)
         return;
     }
 
+    std::int32_t result = kNoTrackingResult;
+    const FieldValue& resultValue = reading.line.field(Field::Result);
+    if (resultValue.kind == FieldValue::Kind::Text) {
+        const std::optional<int> code = trackingResultFromName(resultValue.text);
+        if (!code) {
+            reading.skip(named(Field::Result) + " is " + shown(resultValue) +
+                         ", not the name of a tracking result");
+            return;
+        }
+        result = *code;
+    } else if (resultValue.kind != FieldValue::Kind::Missing) {
+        const auto code = reading.number(Field::Result, INT32_MIN + 1, INT32_MAX);
+        if (!code)
+            return;
+        result = static_cast<std::int32_t>(*code);
+    }
+
+    const std::int64_t wallMs = reading.wallTime(session, *tMs);
     std::int64_t& row = reader.deviceAt[*index];
+    LineUndo& undo = reader.undo;
+    undo.line = reader.lineNumber;
+    undo.lastMs = session.lastMs;
+    undo.lastWallMs = session.lastWallMs;
+    undo.changes = session.changes.size();
+    undo.devices = session.devices.size();
+    undo.batteries = session.batteries.size();
+    undo.index = static_cast<std::uint32_t>(*index);
+    undo.rowAtIndex = row;
+    undo.renamedRow = -1;
+    undo.clockAgrees = reading.clockAgrees(session, *tMs);
     if (row >= 0) {
         RecordDevice& device = session.devices[static_cast<std::size_t>(row)];
         if (device.type == *type && device.serial == *serial) {
             // The same device under another slot name: a controller's role changed.
             const std::string separated = "/" + device.slot + "/";
-            if (separated.find("/" + *slot + "/") == std::string::npos)
+            if (separated.find("/" + *slot + "/") == std::string::npos) {
+                undo.renamedRow = row;
+                undo.slot = device.slot;
                 device.slot += "/" + *slot;
+            }
         } else {
-            session.changes.push_back({*tMs, static_cast<std::uint32_t>(row), DeviceState::Unseen});
+            session.changes.push_back(
+                {*tMs, wallMs, static_cast<std::uint32_t>(row), DeviceState::Unseen});
             row = -1;
         }
     }
@@ -329,8 +439,60 @@ void readDevice(RecordReader& reader, LineReading& reading)
         row = static_cast<std::int64_t>(session.devices.size());
         session.devices.push_back({static_cast<std::uint32_t>(*index), *slot, *type, *serial});
     }
-    session.changes.push_back({*tMs, static_cast<std::uint32_t>(row), *state});
+    session.changes.push_back({*tMs, wallMs, static_cast<std::uint32_t>(row), *state, result});
     session.lastMs = *tMs;
+    session.lastWallMs = wallMs;
+}
+
+void readBattery(RecordReader& reader, LineReading& reading)
+{
+    RecordSession& session = reader.file.sessions.back();
+    const auto tMs = reading.moment(session);
+    if (!tMs || !reading.text(Field::Time))
+        return;
+    const auto index =
+        reading.number(Field::Index, kLowestRecordedDeviceIndex, kHighestRecordedDeviceIndex);
+    if (!index)
+        return;
+    const FieldValue& level = reading.line.field(Field::Level);
+    double value = -1;
+    if (level.kind == FieldValue::Kind::Float)
+        value = level.real;
+    else if (level.kind == FieldValue::Kind::Signed)
+        value = static_cast<double>(level.whole);
+    else if (level.kind == FieldValue::Kind::Unsigned)
+        value = static_cast<double>(level.natural);
+    if (level.kind == FieldValue::Kind::Missing)
+        return reading.skip("no " + named(Field::Level));
+    if (!(value >= 0.0 && value <= 1.0))
+        return reading.skip(named(Field::Level) + " is " + shown(level) + ", not a number 0 to 1");
+    const FieldValue& charging = reading.line.field(Field::Charging);
+    if (charging.kind == FieldValue::Kind::Missing)
+        return reading.skip("no " + named(Field::Charging));
+    if (charging.kind != FieldValue::Kind::Bool)
+        return reading.skip(named(Field::Charging) + " is " + shown(charging) +
+                            ", not true or false");
+    const std::int64_t row = reader.deviceAt[*index];
+    if (row < 0)
+        return reading.skip("no device line for index " + std::to_string(*index) + " before it");
+
+    LineUndo& undo = reader.undo;
+    undo = LineUndo{};
+    undo.line = reader.lineNumber;
+    undo.lastMs = session.lastMs;
+    undo.lastWallMs = session.lastWallMs;
+    undo.changes = session.changes.size();
+    undo.devices = session.devices.size();
+    undo.batteries = session.batteries.size();
+    undo.index = static_cast<std::uint32_t>(*index);
+    undo.rowAtIndex = row;
+    undo.clockAgrees = reading.clockAgrees(session, *tMs);
+
+    const std::int64_t wallMs = reading.wallTime(session, *tMs);
+    session.batteries.push_back({*tMs, wallMs, static_cast<std::uint32_t>(row),
+                                 static_cast<float>(value), charging.flag});
+    session.lastMs = *tMs;
+    session.lastWallMs = wallMs;
 }
 
 void readEnd(RecordReader& reader, LineReading& reading)
@@ -342,6 +504,16 @@ void readEnd(RecordReader& reader, LineReading& reading)
     const std::string* how = reading.text(Field::How);
     if (!how)
         return;
+    int signal = 0;
+    if (reading.line.field(Field::Signal).kind != FieldValue::Kind::Missing) {
+        const auto number = reading.number(Field::Signal, 1, 255);
+        if (!number)
+            return;
+        signal = static_cast<int>(*number);
+    }
+    session.endSignal = signal;
+    reader.undo = LineUndo{};
+    session.lastWallMs = reading.wallTime(session, *tMs);
     session.lastMs = *tMs;
     session.ended = true;
     session.endHow = *how;
@@ -349,6 +521,11 @@ void readEnd(RecordReader& reader, LineReading& reading)
 }
 
 } // namespace
+
+std::string deviceShortName(const RecordDevice& device)
+{
+    return device.slot + " #" + std::to_string(device.index);
+}
 
 RecordReader startRecord(std::string name)
 {
@@ -374,12 +551,17 @@ void readRecordLine(RecordReader& reader, std::string_view text)
     FieldCollector collector(line);
     LineReading reading{reader, line};
     if (!Json::sax_parse(text.data(), text.data() + text.size(), &collector)) {
-        reader.notJsonLine = reader.lineNumber;
-        return reading.skip("not JSON");
+        // Torn by a crash: an object that the end of the line cuts short. Anything else is
+        // no record line at all.
+        const std::size_t first = text.find_first_not_of(" \t");
+        const bool cutShort = first != std::string_view::npos && text[first] == '{' &&
+                              line.errorAt > text.size();
+        reader.cutShortLine = cutShort ? reader.lineNumber : 0;
+        return reading.skip("not a record line (not JSON)");
     }
-    const std::size_t notJsonBefore = std::exchange(reader.notJsonLine, 0);
+    const std::size_t cutShortBefore = std::exchange(reader.cutShortLine, 0);
     if (!line.isObject)
-        return reading.skip("not a JSON object");
+        return reading.skip("not a record line (not a JSON object)");
     const std::string* event = reading.text(Field::Event);
     if (!event)
         return;
@@ -388,25 +570,27 @@ void readRecordLine(RecordReader& reader, std::string_view text)
     // does not take the next one with it.
     const std::optional<RecordEvent> kind = recordEventFromName(*event);
     if (kind == RecordEvent::Start) {
-        if (notJsonBefore != 0)
-            noteTornLine(reader.file, notJsonBefore);
+        if (cutShortBefore != 0)
+            noteTornLine(reader.file, cutShortBefore);
         reader.place = RecordPlace::AfterSkippedStart;
         return readStart(reader, reading);
     }
-    if (kind != RecordEvent::Device && kind != RecordEvent::End)
+    if (kind != RecordEvent::Device && kind != RecordEvent::Battery && kind != RecordEvent::End)
         return reading.skip("unknown event " + shown(line.field(Field::Event)));
     if (reader.place != RecordPlace::InSession)
         return reading.skip(outsideReason(reader.place));
     if (kind == RecordEvent::Device)
         readDevice(reader, reading);
+    else if (kind == RecordEvent::Battery)
+        readBattery(reader, reading);
     else
         readEnd(reader, reading);
 }
 
 RecordFile finishRecord(RecordReader& reader)
 {
-    if (reader.notJsonLine != 0)
-        noteTornLine(reader.file, std::exchange(reader.notJsonLine, 0));
+    if (reader.cutShortLine != 0)
+        noteTornLine(reader.file, std::exchange(reader.cutShortLine, 0));
     return std::move(reader.file);
 }
 

@@ -4,6 +4,7 @@
 #include "record/record_vocabulary.h"
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,10 +21,31 @@ struct RecordDevice {
     std::string serial;
 };
 
+/// "LeftFoot #5", the short name of a device in lists.
+std::string deviceShortName(const RecordDevice& device);
+
+/// A device line without "result": a record from before the field, or a device switched off.
+constexpr std::int32_t kNoTrackingResult = INT32_MIN;
+
 struct StateChange {
     std::int64_t tMs = 0;
+    /// The line's own "time" on the local clock: the moment the console printed for the same
+    /// change. Start time + t_ms when the line's time cannot be read.
+    std::int64_t wallMs = 0;
     std::uint32_t device = 0; ///< into RecordSession::devices
     DeviceState state = DeviceState::Tracking;
+    /// The pose's tracking result (OpenVR's number), or kNoTrackingResult. A line may change
+    /// only this, with the state staying.
+    std::int32_t result = kNoTrackingResult;
+};
+
+/// A battery line: a device's charge at a moment.
+struct BatteryReading {
+    std::int64_t tMs = 0;
+    std::int64_t wallMs = 0;
+    std::uint32_t device = 0; ///< into RecordSession::devices
+    float level = 0;          ///< 0 to 1
+    bool charging = false;
 };
 
 /// One session: a start line and what followed it up to the end line, the next start line or
@@ -36,9 +58,12 @@ struct RecordSession {
     std::int64_t intervalMs = 0;
     std::vector<RecordDevice> devices;
     std::vector<StateChange> changes; ///< in the record's order; tMs never decreases
+    std::vector<BatteryReading> batteries; ///< in the record's order
     std::int64_t lastMs = 0;          ///< t_ms of the session's last line
+    std::int64_t lastWallMs = 0;      ///< and its own "time" (see StateChange::wallMs)
     bool ended = false;               ///< an end line was read
     std::string endHow;
+    int endSignal = 0; ///< the end line's "signal", 0 without one
 };
 
 struct SkippedLine {
@@ -55,9 +80,9 @@ struct RecordFile {
     std::vector<RecordSession> sessions;
     std::vector<SkippedLine> skipped; ///< the first kListedSkippedLines
     std::size_t skippedCount = 0;
-    /// Lines cut off by a crash in the middle of a write: a line that is not JSON at the end of
-    /// the file or just before a start line (the next session, appended). Left out too, but not
-    /// counted among the skipped.
+    /// Lines cut off by a crash in the middle of a write: a JSON object cut short (it begins
+    /// with '{' and the text ends inside it) at the end of the file or just before a start line
+    /// (the next session, appended). Left out too, but not counted among the skipped.
     std::vector<std::size_t> tornLines;
     /// Lines with more than white space in them.
     std::size_t contentLines = 0;
@@ -65,6 +90,23 @@ struct RecordFile {
 
 /// Where a line falls: only lines in a session are read into it.
 enum class RecordPlace : std::uint8_t { BeforeFirstStart, InSession, AfterEnd, AfterSkippedStart };
+
+/// What the last line read into a session changed there, so it can be taken back when the
+/// lines after it show that its t_ms was wrong.
+struct LineUndo {
+    std::size_t line = 0; ///< 0 when there is nothing to take back
+    std::int64_t lastMs = 0;
+    std::int64_t lastWallMs = 0;
+    std::size_t changes = 0;
+    std::size_t devices = 0;
+    std::size_t batteries = 0;
+    std::uint32_t index = 0;
+    std::int64_t rowAtIndex = -1;
+    std::int64_t renamedRow = -1; ///< a device whose slot the line added to, or -1
+    std::string slot;             ///< that device's slot before
+    /// Its t_ms agreed with its own "time" (or the time could not be read, which says nothing).
+    bool clockAgrees = true;
+};
 
 /// Reading one file a line at a time. Plain data: the fields below `file` are the reading's
 /// own state.
@@ -74,8 +116,10 @@ struct RecordReader {
     RecordPlace place = RecordPlace::BeforeFirstStart;
     /// Per device index, the row in the last session that holds it now, or -1.
     std::int64_t deviceAt[kHighestRecordedDeviceIndex + 1] = {};
-    /// The last line with content, when it was not JSON: it may yet turn out to be torn.
-    std::size_t notJsonLine = 0;
+    /// The last line with content, when it was a JSON object cut short: it may yet turn out
+    /// to be torn.
+    std::size_t cutShortLine = 0;
+    LineUndo undo;
 };
 
 RecordReader startRecord(std::string name);

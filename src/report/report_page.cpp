@@ -2,7 +2,12 @@
 
 #include "clock_text.h"
 #include "report_text.h"
+#include "text_escape.h"
 #include "timeline_svg.h"
+#include "what_to_try.h"
+
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -27,12 +32,16 @@ svg.timeline rect.tracked { fill: #e8f0ea; }
 svg.timeline rect.unseen { fill: #ffffff; }
 svg.timeline rect.off { fill: #9aa0a6; }
 svg.timeline rect.lost { fill: #d93025; }
-svg.timeline line.together { stroke: #202124; stroke-width: 1; stroke-dasharray: 3 3; }
+svg.timeline rect.degraded { fill: #f9ab00; }
+svg.timeline polyline.battery { fill: none; stroke: #1a73e8; stroke-width: 1; }
+svg.timeline line.together { stroke: #202124; stroke-width: 1; stroke-dasharray: 2 2; }
 .legend { margin: 6px 0 10px 400px; color: #5f6368; }
 .legend span.swatch { display: inline-block; width: 14px; height: 10px; margin: 0 4px 0 14px;
                       vertical-align: baseline; border: 1px solid #dadce0; }
 .swatch.tracked { background: #e8f0ea; } .swatch.lost { background: #d93025; }
 .swatch.off { background: #9aa0a6; } .swatch.unseen { background: #fff; }
+.swatch.degraded { background: #f9ab00; }
+.legend span.swatch.battery { border: 0; border-top: 1px solid #1a73e8; height: 0; vertical-align: middle; }
 .legend span.swatch.together { border: 0; border-left: 1px dashed #202124; width: 0; }
 table.devices { border-collapse: collapse; margin: 4px 0; }
 table.devices th, table.devices td { padding: 2px 10px; border-bottom: 1px solid #e8eaed;
@@ -41,36 +50,119 @@ table.devices th { font-weight: 600; color: #5f6368; }
 table.devices td.n, table.devices th.n { text-align: right; font-variant-numeric: tabular-nums; }
 ol.together { margin: 4px 0; padding-left: 24px; }
 ol.together .time { font-variant-numeric: tabular-nums; }
+ul.try { margin: 4px 0; padding-left: 24px; max-width: 1100px; }
 )";
 
-const char kLegend[] = "<p class=\"legend\"><span class=\"swatch tracked\"></span>tracking"
-                       "<span class=\"swatch lost\"></span>lost"
-                       "<span class=\"swatch off\"></span>off (switched off or gone; not lost)"
-                       "<span class=\"swatch unseen\"></span>not in the record yet"
-                       "<span class=\"swatch together\"></span>lost together</p>\n";
+/// The key to the colours, only of what this session's drawing holds.
+std::string legend(const SessionReport& report)
+{
+    bool lost = false, off = false, unseen = false, degraded = false, battery = false;
+    for (const DeviceHistory& history : report.summary.devices) {
+        lost = lost || !history.lost.empty();
+        off = off || !history.off.empty();
+        degraded = degraded || !history.degraded.empty();
+        battery = battery || !history.battery.empty();
+        // As the drawing does: slivers of "not yet there" are not drawn.
+        for (const Span& span : history.unseen)
+            unseen = unseen || (span.endMs - span.startMs) * kTimelinePlotWidth >=
+                                   std::max<std::int64_t>(report.summary.lengthMs, 1);
+    }
+    std::string html = "<p class=\"legend\"><span class=\"swatch tracked\"></span>tracking";
+    if (degraded)
+        html += "<span class=\"swatch degraded\"></span>tracking, not well (out of range, "
+                "calibrating...)";
+    if (lost)
+        html += "<span class=\"swatch lost\"></span>lost";
+    if (off)
+        html += "<span class=\"swatch off\"></span>off (switched off or gone; not lost)";
+    if (unseen)
+        html += "<span class=\"swatch unseen\"></span>not in the record yet";
+    if (!report.summary.lostTogether.empty())
+        html += "<span class=\"swatch together\"></span>lost together";
+    if (battery)
+        html += "<span class=\"swatch battery\"></span>battery (bar's foot 0 %, top 100 %)";
+    return html + "</p>\n";
+}
+
+const char* pageHeading(DeviceColumn column)
+{
+    switch (column) {
+    case DeviceColumn::ShareLost:
+        return "share of the session lost";
+    case DeviceColumn::Offs:
+        return "switched off";
+    case DeviceColumn::OffBattery:
+        return "battery at each switch-off";
+    default:
+        break;
+    }
+    return consoleHeading(column);
+}
+
+const char* endStateWord(DeviceState state)
+{
+    switch (state) {
+    case DeviceState::Tracking:
+        return "tracking";
+    case DeviceState::Lost:
+        return "lost";
+    case DeviceState::Off:
+    case DeviceState::Unseen:
+        break;
+    }
+    return "off";
+}
+
+std::string levelAttribute(float level)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.3g", static_cast<double>(level));
+    return buffer;
+}
 
 void appendDeviceTable(std::string& html, const SessionReport& report)
 {
     const RecordSession& session = *report.session;
-    html +=
-        "<table class=\"devices\">\n<tr><th>device</th><th>slot</th><th>type</th>"
-        "<th>serial</th><th class=\"n\">losses</th><th class=\"n\">time lost</th>"
-        "<th class=\"n\">longest loss</th><th class=\"n\">share of the session lost</th></tr>\n";
+    const std::vector<DeviceColumn> columns = deviceColumns(report);
+    html += "<table class=\"devices\">\n<tr>";
+    for (const DeviceColumn column : columns)
+        html += std::string(isNumberColumn(column) ? "<th class=\"n\">" : "<th>") +
+                pageHeading(column) + "</th>";
+    html += "</tr>\n";
     for (const std::uint32_t device : report.deviceOrder) {
         const RecordDevice& info = session.devices[device];
         const DeviceHistory& history = report.summary.devices[device];
         html += "<tr data-device=\"" + std::to_string(info.index) + "\" data-row=\"" +
                 std::to_string(device) + "\" data-losses=\"" + std::to_string(history.losses) +
                 "\" data-lost-ms=\"" + std::to_string(history.lostMs) + "\" data-longest-ms=\"" +
-                std::to_string(history.longestLossMs) + "\"><td>#" + std::to_string(info.index) +
-                "</td><td>" + escapeHtml(info.slot) + "</td><td>" + escapeHtml(info.type) +
-                "</td><td>" + escapeHtml(info.serial) + "</td><td class=\"n\">" +
-                std::to_string(history.losses) + "</td><td class=\"n\">" +
-                formatDuration(history.lostMs) + "</td><td class=\"n\">" +
-                formatDuration(history.longestLossMs) + "</td><td class=\"n\">" +
-                formatShare(history.shareLost) + "</td></tr>\n";
+                std::to_string(history.longestLossMs) + "\" data-offs=\"" +
+                std::to_string(history.offs) + "\" data-off-ms=\"" + std::to_string(history.offMs) +
+                "\" data-end-state=\"" + endStateWord(history.endState) + "\"";
+        if (!history.battery.empty())
+            html += " data-lowest-battery=\"" + levelAttribute(history.lowestBattery) + "\"";
+        html += ">";
+        for (const DeviceColumn column : columns)
+            html += std::string(isNumberColumn(column) ? "<td class=\"n\">" : "<td>") +
+                    escapeHtml(deviceCell(report, device, column)) + "</td>";
+        html += "</tr>\n";
     }
     html += "</table>\n";
+}
+
+void appendWhatToTry(std::string& html, const SessionReport& report)
+{
+    const std::vector<Suggestion> suggestions = whatToTry(report);
+    if (suggestions.empty())
+        return;
+    html += "<h3>What to try</h3>\n<ul class=\"try\">\n";
+    for (const Suggestion& suggestion : suggestions) {
+        html += "<li data-devices=\"";
+        for (std::size_t d = 0; d < suggestion.devices.size(); ++d)
+            html += (d ? " " : "") +
+                    std::to_string(report.session->devices[suggestion.devices[d]].index);
+        html += "\">" + escapeHtml(suggestion.text) + "</li>\n";
+    }
+    html += "</ul>\n";
 }
 
 void appendLostTogether(std::string& html, const SessionReport& report)
@@ -93,7 +185,7 @@ void appendLostTogether(std::string& html, const SessionReport& report)
         for (std::size_t d = 0; d < moments[i].starts.size(); ++d)
             html +=
                 (d ? " " : "") + std::to_string(session.devices[moments[i].starts[d].device].index);
-        html += "\"><span class=\"time\">" + formatClock(session.start.wallMs + tMs, true) +
+        html += "\"><span class=\"time\">" + formatClock(moments[i].starts.front().wallMs, true) +
                 "</span> " + escapeHtml(lostTogetherDevices(session, moments[i])) + "</li>\n";
     }
     html += "</ol>\n";
@@ -126,9 +218,10 @@ void appendSession(std::string& html, const SessionReport& report, int number)
         return;
     }
     html += timelineSvg(session, report.summary, report.deviceOrder, number);
-    html += kLegend;
+    html += legend(report);
     appendDeviceTable(html, report);
     appendLostTogether(html, report);
+    appendWhatToTry(html, report);
     html += "</section>\n";
 }
 

@@ -1,38 +1,188 @@
 #include "report_text.h"
 
 #include "clock_text.h"
-#include "timeline_svg.h"
+#include "result_words.h"
+#include "text_escape.h"
 
 #include <algorithm>
 #include <array>
 
 namespace {
 
-constexpr std::size_t kColumns = 8;
-using TableRow = std::array<std::string, kColumns>;
+struct Column {
+    std::string heading;
+    bool rightAligned;
+    std::vector<std::string> cells;
+};
 
-// Left-aligned texts, then right-aligned numbers.
-constexpr bool kRightAligned[kColumns] = {false, false, false, false, true, true, true, true};
-
-void appendTable(std::string& out, const std::vector<TableRow>& rows)
+void appendTable(std::string& out, const std::vector<Column>& columns)
 {
-    std::array<std::size_t, kColumns> widths{};
-    for (const TableRow& row : rows)
-        for (std::size_t c = 0; c < kColumns; ++c)
-            widths[c] = std::max(widths[c], row[c].size());
-    for (const TableRow& row : rows) {
+    if (columns.empty())
+        return;
+    std::vector<std::size_t> widths;
+    for (const Column& column : columns) {
+        std::size_t width = column.heading.size();
+        for (const std::string& cell : column.cells)
+            width = std::max(width, cell.size());
+        widths.push_back(width);
+    }
+    for (std::size_t row = 0; row <= columns[0].cells.size(); ++row) {
         std::string line;
-        for (std::size_t c = 0; c < kColumns; ++c) {
-            const std::string pad(widths[c] - row[c].size(), ' ');
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const std::string& cell = row == 0 ? columns[c].heading : columns[c].cells[row - 1];
+            const std::string pad(widths[c] - cell.size(), ' ');
             line += "  ";
-            line += kRightAligned[c] ? pad + row[c] : row[c] + pad;
+            line += columns[c].rightAligned ? pad + cell : cell + pad;
         }
         line.erase(line.find_last_not_of(' ') + 1);
         out += line + "\n";
     }
 }
 
+bool sessionHasResults(const RecordSession& session)
+{
+    return std::any_of(session.changes.begin(), session.changes.end(),
+                       [](const StateChange& change) { return change.result != kNoTrackingResult; });
+}
+
 } // namespace
+
+std::vector<std::int32_t> lossResults(const DeviceHistory& history)
+{
+    std::vector<std::int32_t> results;
+    for (const Span& span : history.lost)
+        results.push_back(span.result);
+    return results;
+}
+
+std::string offLevelsText(const DeviceHistory& history)
+{
+    std::string text;
+    for (const float level : history.offLevels)
+        text += (text.empty() ? "" : ", ") + formatBattery(level);
+    return text;
+}
+
+std::vector<DeviceColumn> deviceColumns(const SessionReport& report)
+{
+    const RecordSession& session = *report.session;
+    const bool results = sessionHasResults(session);
+    const bool battery = !session.batteries.empty();
+    std::vector<DeviceColumn> columns = {
+        DeviceColumn::Device,  DeviceColumn::Slot,     DeviceColumn::Type,
+        DeviceColumn::Serial,  DeviceColumn::Losses,   DeviceColumn::LostMs,
+        DeviceColumn::Longest, DeviceColumn::ShareLost, DeviceColumn::Offs,
+        DeviceColumn::OffMs};
+    if (battery)
+        columns.insert(columns.end(), {DeviceColumn::LowestBattery, DeviceColumn::OffBattery});
+    if (results)
+        columns.push_back(DeviceColumn::WhyLost);
+    columns.push_back(DeviceColumn::AtTheEnd);
+    return columns;
+}
+
+std::string deviceCell(const SessionReport& report, std::uint32_t device, DeviceColumn column)
+{
+    const RecordDevice& info = report.session->devices[device];
+    const DeviceHistory& history = report.summary.devices[device];
+    switch (column) {
+    case DeviceColumn::Device:
+        return "#" + std::to_string(info.index);
+    case DeviceColumn::Slot:
+        return info.slot;
+    case DeviceColumn::Type:
+        return info.type;
+    case DeviceColumn::Serial:
+        return info.serial;
+    case DeviceColumn::Losses:
+        return std::to_string(history.losses);
+    case DeviceColumn::LostMs:
+        return formatDuration(history.lostMs);
+    case DeviceColumn::Longest:
+        return formatDuration(history.longestLossMs);
+    case DeviceColumn::ShareLost:
+        return formatShare(history.shareLost);
+    case DeviceColumn::Offs:
+        return std::to_string(history.offs);
+    case DeviceColumn::OffMs:
+        return formatDuration(history.offMs);
+    case DeviceColumn::LowestBattery:
+        return history.battery.empty() ? "" : formatBattery(history.lowestBattery);
+    case DeviceColumn::OffBattery:
+        return offLevelsText(history);
+    case DeviceColumn::WhyLost:
+        return countedResultWords(lossResults(history));
+    case DeviceColumn::AtTheEnd:
+        return endStateNote(history.endState);
+    }
+    return "";
+}
+
+bool isNumberColumn(DeviceColumn column)
+{
+    switch (column) {
+    case DeviceColumn::Losses:
+    case DeviceColumn::LostMs:
+    case DeviceColumn::Longest:
+    case DeviceColumn::ShareLost:
+    case DeviceColumn::Offs:
+    case DeviceColumn::OffMs:
+    case DeviceColumn::LowestBattery:
+        return true;
+    default:
+        return false;
+    }
+}
+
+
+const char* consoleHeading(DeviceColumn column)
+{
+    switch (column) {
+    case DeviceColumn::Device:
+        return "device";
+    case DeviceColumn::Slot:
+        return "slot";
+    case DeviceColumn::Type:
+        return "type";
+    case DeviceColumn::Serial:
+        return "serial";
+    case DeviceColumn::Losses:
+        return "losses";
+    case DeviceColumn::LostMs:
+        return "time lost";
+    case DeviceColumn::Longest:
+        return "longest loss";
+    case DeviceColumn::ShareLost:
+        return "share lost";
+    case DeviceColumn::Offs:
+        return "offs";
+    case DeviceColumn::OffMs:
+        return "time off";
+    case DeviceColumn::LowestBattery:
+        return "lowest battery";
+    case DeviceColumn::OffBattery:
+        return "battery at switch-off";
+    case DeviceColumn::WhyLost:
+        return "why lost";
+    case DeviceColumn::AtTheEnd:
+        return "";
+    }
+    return "";
+}
+
+std::string endStateNote(DeviceState state)
+{
+    switch (state) {
+    case DeviceState::Lost:
+        return "lost at the end";
+    case DeviceState::Off:
+    case DeviceState::Unseen:
+        return "off at the end";
+    case DeviceState::Tracking:
+        break;
+    }
+    return "";
+}
 
 std::string sessionTitle(const RecordSession& session)
 {
@@ -44,12 +194,28 @@ std::string sessionEnding(const RecordSession& session)
 {
     if (!session.ended)
         return "ended abruptly (no end line)";
+    // The signal says more than the word: "interrupt" alone, from a record older than the
+    // signal field, may have been Ctrl+Break or a SIGTERM as well as Ctrl+C.
+    switch (session.endSignal) {
+    case 0:
+        break;
+    case kRecordSignalInterrupt:
+        return "ended by an interrupt (Ctrl+C)";
+    case kRecordSignalBreak:
+        return "ended by Ctrl+Break";
+    case kRecordSignalTerminate:
+        return "ended by SIGTERM";
+    case kRecordSignalHangUp:
+        return "ended by a hang-up";
+    default:
+        return "ended by signal " + std::to_string(session.endSignal);
+    }
     const std::optional<EndCause> cause = endCauseFromName(session.endHow);
     if (!cause)
         return "ended (" + printable(session.endHow) + ")";
     switch (*cause) {
     case EndCause::Interrupt:
-        return "ended by an interrupt (Ctrl+C)";
+        return "ended by an interrupt";
     case EndCause::HangUp:
         return "ended by a hang-up";
     case EndCause::ConsoleClosed:
@@ -71,17 +237,9 @@ std::string lostTogetherDevices(const RecordSession& session, const LostTogether
             (text.empty() ? "" : ", ") + printable(deviceShortName(session.devices[start.device]));
         lastMs = std::max(lastMs, start.tMs);
     }
+    if (lastMs == moment.starts.front().tMs)
+        return text + " at the same moment";
     return text + " within " + formatDuration(lastMs - moment.starts.front().tMs);
-}
-
-std::string printable(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
-    }
-    return out;
 }
 
 std::string reportText(const std::vector<SessionReport>& sessions)
@@ -96,20 +254,17 @@ std::string reportText(const std::vector<SessionReport>& sessions)
                std::to_string(session.startLine) + "): " + formatDuration(summary.lengthMs) + ", " +
                sessionEnding(session) + "\n";
 
-        std::vector<TableRow> rows = {{"device", "slot", "type", "serial", "losses", "time lost",
-                                       "longest loss", "share lost"}};
-        for (const std::uint32_t device : report.deviceOrder) {
-            const RecordDevice& info = session.devices[device];
-            const DeviceHistory& history = summary.devices[device];
-            rows.push_back({"#" + std::to_string(info.index), printable(info.slot),
-                            printable(info.type), printable(info.serial),
-                            std::to_string(history.losses), formatDuration(history.lostMs),
-                            formatDuration(history.longestLossMs), formatShare(history.shareLost)});
+        std::vector<Column> columns;
+        for (const DeviceColumn column : deviceColumns(report)) {
+            Column text{consoleHeading(column), isNumberColumn(column), {}};
+            for (const std::uint32_t device : report.deviceOrder)
+                text.cells.push_back(printable(deviceCell(report, device, column)));
+            columns.push_back(std::move(text));
         }
         if (report.deviceOrder.empty())
             out += "  No device lines.\n";
         else
-            appendTable(out, rows);
+            appendTable(out, columns);
 
         const auto& moments = summary.lostTogether;
         if (moments.empty()) {
@@ -120,7 +275,7 @@ std::string reportText(const std::vector<SessionReport>& sessions)
                (moments.size() == 1 ? " time\n" : " times\n");
         for (std::size_t i = 0; i < moments.size() && i < kListedLostTogether; ++i) {
             out += "    " +
-                   formatClock(session.start.wallMs + moments[i].starts.front().tMs, true) + "  " +
+                   formatClock(moments[i].starts.front().wallMs, true) + "  " +
                    lostTogetherDevices(session, moments[i]) + "\n";
         }
         if (moments.size() > kListedLostTogether)

@@ -4,6 +4,10 @@
 #include "report_page.h"
 #include "report_text.h"
 #include "session_summary.h"
+#include "text_escape.h"
+
+#include "option_suggestion.h"
+#include "version.h"
 
 #include <cerrno>
 #include <cstring>
@@ -20,39 +24,69 @@ const char kUsage[] =
     "usage: trackwatch-report RECORD... [-o OUT.html]\n"
     "Draws the sessions of trackwatch records (written with trackwatch --record) as one HTML\n"
     "page and prints each device's losses. Without -o the page goes beside the last record,\n"
-    "named like it with .html for .jsonl.\n";
+    "named like it with .html for .jsonl.\n"
+    "  -o, --output OUT.html  where the page goes\n"
+    "  -h, --help             show this and exit\n"
+    "      --version          show the version and exit\n"
+    "  --                     the words after it are records, even if they begin with -\n";
+
+/// The words a mistyped option is compared with.
+const char* const kOptionWords[] = {"-o", "--output", "-h", "--help", "--version", nullptr};
 
 struct Arguments {
     std::vector<std::string> records;
     std::string output;
     bool help = false;
+    bool version = false;
     std::string error;
 };
+
+std::string unknownOption(std::string_view word)
+{
+    std::string error = "unknown option " + printable(word);
+    // Only for long words: a single letter is a single edit from any other.
+    const char* closest = word.substr(0, 2) == "--" ? closestWord(word, kOptionWords) : nullptr;
+    if (closest)
+        error += std::string(" (did you mean ") + closest + "?)";
+    return error;
+}
 
 Arguments readArguments(int argc, const char* const* argv)
 {
     Arguments arguments;
     bool optionsEnd = false;
+    bool outputGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (optionsEnd || argument.empty() || argument[0] != '-' || argument == "-") {
             arguments.records.emplace_back(argument);
         } else if (argument == "--") {
             optionsEnd = true;
-        } else if (argument == "-o") {
-            if (i + 1 >= argc) {
-                arguments.error = "-o needs the path of the page to write";
+        } else if (argument == "-o" || argument == "--output") {
+            if (outputGiven) {
+                arguments.error = std::string(argument) + " given twice: one page at a time";
                 return arguments;
             }
+            if (i + 1 >= argc) {
+                arguments.error = std::string(argument) + " needs the path of the page to write";
+                return arguments;
+            }
+            outputGiven = true;
             arguments.output = argv[++i];
+            if (arguments.output.empty()) {
+                arguments.error = std::string(argument) + " needs the path of the page to write";
+                return arguments;
+            }
         } else if (argument == "-h" || argument == "--help") {
             arguments.help = true;
+        } else if (argument == "--version") {
+            arguments.version = true;
         } else {
-            arguments.error = "unknown option " + std::string(argument);
+            arguments.error = unknownOption(argument);
             return arguments;
         }
     }
-    if (!arguments.help && arguments.records.empty())
+    if (!arguments.help && !arguments.version && arguments.records.empty())
         arguments.error = "no record to draw";
     return arguments;
 }
@@ -153,9 +187,14 @@ int runReport(int argc, const char* const* argv)
         std::cout << kUsage;
         return 0;
     }
+    if (arguments.version) {
+        std::cout << "trackwatch-report " << kTrackwatchVersion << "\n";
+        return 0;
+    }
 
     std::vector<RecordFile> files;
     std::vector<std::string> errors;
+    std::vector<std::string> empty;
     for (const std::string& path : arguments.records) {
         std::string error;
         std::optional<RecordFile> file = readRecordFile(path, error);
@@ -163,13 +202,23 @@ int runReport(int argc, const char* const* argv)
             errors.push_back(error);
             continue;
         }
-        if (file->contentLines == 0)
-            errors.push_back(path + " is empty");
-        else if (file->sessions.empty())
+        if (file->contentLines == 0) {
+            // A session that was started and stopped before its first line, or a file made by
+            // hand: nothing to draw, and no reason to keep the others from being drawn.
+            empty.push_back(path);
+            continue;
+        }
+        if (file->sessions.empty())
             errors.push_back(path + " has no start line: not a trackwatch record");
         files.push_back(std::move(*file));
     }
     reportLineNotes(files);
+    for (const std::string& path : empty) {
+        if (files.empty())
+            errors.push_back(path + " is empty");
+        else
+            std::cerr << "trackwatch-report: " << printable(path) << " is empty; left out\n";
+    }
 
     const std::string output =
         arguments.output.empty() ? defaultReportPath(arguments.records.back()) : arguments.output;

@@ -8,11 +8,26 @@ namespace {
 struct OpenState {
     DeviceState state = DeviceState::Unseen;
     std::int64_t sinceMs = 0;
+    std::int64_t sinceWallMs = 0;
+    std::int32_t result = kNoTrackingResult;
+    bool degraded = false; ///< tracking with a result other than Running_OK
+
+    bool sameStretch(const StateChange& change) const
+    {
+        return state == change.state && degraded == isDegraded(change);
+    }
+
+    static bool isDegraded(const StateChange& change)
+    {
+        return change.state == DeviceState::Tracking && change.result != kNoTrackingResult &&
+               change.result != kTrackingResultRunningOk;
+    }
 };
 
-void closeStretch(DeviceHistory& history, const OpenState& open, std::int64_t endMs)
+void closeStretch(DeviceHistory& history, const OpenState& open, std::int64_t endMs,
+                  std::int64_t endWallMs)
 {
-    const Span span{open.sinceMs, endMs};
+    const Span span{open.sinceMs, endMs, open.sinceWallMs, endWallMs, open.result};
     switch (open.state) {
     case DeviceState::Lost:
         history.lost.push_back(span);
@@ -21,12 +36,15 @@ void closeStretch(DeviceHistory& history, const OpenState& open, std::int64_t en
         break;
     case DeviceState::Off:
         history.off.push_back(span);
+        history.offMs += endMs - open.sinceMs;
         break;
     case DeviceState::Unseen:
         if (endMs > open.sinceMs)
             history.unseen.push_back(span);
         break;
     case DeviceState::Tracking:
+        if (open.degraded)
+            history.degraded.push_back(span);
         break;
     }
 }
@@ -37,7 +55,7 @@ std::vector<LostTogether> findLostTogether(const RecordSession& session)
     std::vector<DeviceState> states(session.devices.size(), DeviceState::Unseen);
     for (const StateChange& change : session.changes) {
         if (change.state == DeviceState::Lost && states[change.device] != DeviceState::Lost)
-            starts.push_back({change.device, change.tMs});
+            starts.push_back({change.device, change.tMs, change.wallMs});
         states[change.device] = change.state;
     }
 
@@ -67,22 +85,43 @@ SessionSummary summarizeSession(const RecordSession& session)
 {
     SessionSummary summary;
     summary.lengthMs = session.lastMs;
+    summary.endWallMs = session.lastWallMs;
     summary.devices.resize(session.devices.size());
 
-    std::vector<OpenState> open(session.devices.size());
+    std::vector<OpenState> open(session.devices.size(),
+                                OpenState{DeviceState::Unseen, 0, session.start.wallMs});
+    for (const BatteryReading& reading : session.batteries) {
+        DeviceHistory& history = summary.devices[reading.device];
+        history.battery.push_back({reading.tMs, reading.level});
+        if (history.lowestBattery < 0 || reading.level < history.lowestBattery)
+            history.lowestBattery = reading.level;
+    }
+    // Per device, its battery lines up to the change at hand.
+    std::vector<std::size_t> batterySeen(session.devices.size(), 0);
     for (const StateChange& change : session.changes) {
         OpenState& current = open[change.device];
-        if (current.state == change.state)
+        if (current.sameStretch(change))
             continue;
         DeviceHistory& history = summary.devices[change.device];
-        closeStretch(history, current, change.tMs);
+        closeStretch(history, current, change.tMs, change.wallMs);
         if (change.state == DeviceState::Lost)
             ++history.losses;
-        current = {change.state, change.tMs};
+        if (change.state == DeviceState::Off &&
+            (current.state == DeviceState::Tracking || current.state == DeviceState::Lost)) {
+            ++history.offs;
+            std::size_t& seen = batterySeen[change.device];
+            while (seen < history.battery.size() && history.battery[seen].tMs <= change.tMs)
+                ++seen;
+            history.offLevels.push_back(seen > 0 ? history.battery[seen - 1].level
+                                                 : kUnknownBattery);
+        }
+        current = {change.state, change.tMs, change.wallMs, change.result,
+                   OpenState::isDegraded(change)};
     }
     for (std::size_t device = 0; device < open.size(); ++device) {
         DeviceHistory& history = summary.devices[device];
-        closeStretch(history, open[device], summary.lengthMs);
+        closeStretch(history, open[device], summary.lengthMs, summary.endWallMs);
+        history.endState = open[device].state;
         if (summary.lengthMs > 0)
             history.shareLost =
                 static_cast<double>(history.lostMs) / static_cast<double>(summary.lengthMs);

@@ -1,10 +1,13 @@
 #include "timeline_svg.h"
 
 #include "clock_text.h"
+#include "result_words.h"
+#include "text_escape.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -43,7 +46,6 @@ void appendSpans(std::string& svg, const char* cssClass, const char* stateWords,
     const std::string index = std::to_string(device.index);
     const std::string rowNumber = std::to_string(deviceRow);
     const std::string y = std::to_string(rowTop(row) + kTimelineBarOffset);
-    const std::int64_t wall0 = session.start.wallMs;
 
     for (const DrawnSpan& span : mergeSpans(spans, 1.0 / scale.pixelsPerMs)) {
         double width = static_cast<double>(span.endMs - span.startMs) * scale.pixelsPerMs;
@@ -73,53 +75,56 @@ void appendSpans(std::string& svg, const char* cssClass, const char* stateWords,
         }
         svg += "><title>" + name + " " + stateWords + " ";
         if (span.spans == 1) {
-            svg += formatClock(wall0 + span.startMs, true) + " to " +
-                   formatClock(wall0 + span.endMs, true) + " (" + formatDuration(covered) + ")";
+            svg += formatClock(span.startWallMs, true) + " to " +
+                   formatClock(span.endWallMs, true) + " (" + formatDuration(covered) + ")";
         } else {
             svg += std::to_string(span.spans) + " times from " +
-                   formatClock(wall0 + span.startMs, false) + " to " +
-                   formatClock(wall0 + span.endMs, false) + ", " + formatDuration(span.totalMs) +
+                   formatClock(span.startWallMs, false) + " to " +
+                   formatClock(span.endWallMs, false) + ", " + formatDuration(span.totalMs) +
                    " in all";
         }
+        const std::string words = trackingResultWords(span.result);
+        if (!words.empty())
+            svg += ", " + escapeHtml(words);
         svg += "</title></rect>\n";
     }
 }
 
-} // namespace
-
-std::string escapeHtml(std::string_view text)
+/// The device's battery level as a thin line across its bar, the bar's foot 0 and its top
+/// 1, held from one battery line to the next and on to the session's end; a point per
+/// pixel at most.
+void appendBattery(std::string& svg, const DeviceHistory& history, const RecordDevice& device,
+                   std::uint32_t deviceRow, std::size_t row, std::int64_t lengthMs,
+                   const Scale& scale)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            // Control characters have no place in XML, so the SVG stays readable by any parser.
-            out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    if (history.battery.empty())
+        return;
+    const double top = rowTop(row) + kTimelineBarOffset + 0.5;
+    const double height = kTimelineBarHeight - 1.0;
+    auto y = [&](float level) { return top + (1.0 - static_cast<double>(level)) * height; };
+    std::vector<std::pair<double, double>> points;
+    for (const BatteryPoint& point : history.battery) {
+        const double x = scale.x(point.tMs);
+        if (!points.empty() && x - points.back().first < 1.0 && points.size() >= 2 &&
+            points[points.size() - 2].first == points.back().first) {
+            // Within a pixel of the last step: that step goes to this level instead.
+            points.back().second = y(point.level);
+            continue;
         }
+        if (!points.empty())
+            points.emplace_back(x, points.back().second);
+        points.emplace_back(x, y(point.level));
     }
-    return out;
+    points.emplace_back(scale.x(lengthMs), points.back().second);
+    svg += "<polyline class=\"battery\" data-device=\"" + std::to_string(device.index) +
+           "\" data-row=\"" + std::to_string(deviceRow) + "\" points=\"";
+    for (std::size_t i = 0; i < points.size(); ++i)
+        svg += (i ? " " : "") + px(points[i].first) + "," + px(points[i].second);
+    svg += "\"><title>" + escapeHtml(deviceShortName(device)) + " battery, lowest " +
+           formatBattery(history.lowestBattery) + "</title></polyline>\n";
 }
 
-std::string deviceShortName(const RecordDevice& device)
-{
-    return device.slot + " #" + std::to_string(device.index);
-}
+} // namespace
 
 std::vector<DrawnSpan> mergeSpans(const std::vector<Span>& spans, double msPerPixel)
 {
@@ -127,11 +132,17 @@ std::vector<DrawnSpan> mergeSpans(const std::vector<Span>& spans, double msPerPi
     for (const Span& span : spans) {
         if (!drawn.empty() && static_cast<double>(span.startMs - drawn.back().endMs) < msPerPixel) {
             DrawnSpan& last = drawn.back();
-            last.endMs = std::max(last.endMs, span.endMs);
+            if (span.endMs >= last.endMs) {
+                last.endMs = span.endMs;
+                last.endWallMs = span.endWallMs;
+            }
             last.totalMs += span.endMs - span.startMs;
             ++last.spans;
+            if (last.result != span.result)
+                last.result = kNoTrackingResult;
         } else {
-            drawn.push_back({span.startMs, span.endMs, span.endMs - span.startMs, 1});
+            drawn.push_back({span.startMs, span.endMs, span.endMs - span.startMs, 1,
+                             span.startWallMs, span.endWallMs, span.result});
         }
     }
     return drawn;
@@ -181,7 +192,26 @@ std::string timelineSvg(const RecordSession& session, const SessionSummary& summ
            std::to_string(kTimelinePlotX - 8) + "\" height=\"" + std::to_string(height) +
            "\"/></clipPath></defs>\n";
 
-    // Bars' ground first, then the time lines over it, so the states are drawn on top of both.
+    // A line through every row where losses began together, at most one per two pixels; behind
+    // the bars, so it shows between the rows and never hides the short marks it points at.
+    double lastX = -10.0;
+    for (const LostTogether& moment : summary.lostTogether) {
+        const std::int64_t tMs = moment.starts.front().tMs;
+        const double x = scale.x(tMs);
+        if (x - lastX < 2.0)
+            continue;
+        lastX = x;
+        std::string names;
+        for (const auto& start : moment.starts)
+            names += (names.empty() ? "" : ", ") + deviceShortName(session.devices[start.device]);
+        svg += "<line class=\"together\" data-start-ms=\"" + std::to_string(tMs) + "\" x1=\"" +
+               px(x) + "\" y1=\"" + std::to_string(kTimelineAxisHeight) + "\" x2=\"" + px(x) +
+               "\" y2=\"" + std::to_string(plotBottom) + "\"><title>Lost together at " +
+               formatClock(moment.starts.front().wallMs, true) + ": " + escapeHtml(names) +
+               "</title></line>\n";
+    }
+
+    // Bars' ground, then the time lines over it, so the states are drawn on top of both.
     for (std::size_t row = 0; row < order.size(); ++row) {
         svg += "<rect class=\"tracked\" x=\"" + std::to_string(kTimelinePlotX) + "\" y=\"" +
                std::to_string(rowTop(row) + kTimelineBarOffset) + "\" width=\"" +
@@ -202,25 +232,6 @@ std::string timelineSvg(const RecordSession& session, const SessionSummary& summ
     }
     svg += "</g>\n";
 
-    // A line through every row where losses began together, at most one per two pixels; under
-    // the states, so it never hides a loss.
-    double lastX = -10.0;
-    for (const LostTogether& moment : summary.lostTogether) {
-        const std::int64_t tMs = moment.starts.front().tMs;
-        const double x = scale.x(tMs);
-        if (x - lastX < 2.0)
-            continue;
-        lastX = x;
-        std::string names;
-        for (const auto& start : moment.starts)
-            names += (names.empty() ? "" : ", ") + deviceShortName(session.devices[start.device]);
-        svg += "<line class=\"together\" data-start-ms=\"" + std::to_string(tMs) + "\" x1=\"" +
-               px(x) + "\" y1=\"" + std::to_string(kTimelineAxisHeight) + "\" x2=\"" + px(x) +
-               "\" y2=\"" + std::to_string(plotBottom) + "\"><title>Lost together at " +
-               formatClock(session.start.wallMs + tMs, true) + ": " + escapeHtml(names) +
-               "</title></line>\n";
-    }
-
     for (std::size_t row = 0; row < order.size(); ++row) {
         const std::uint32_t deviceRow = order[row];
         const RecordDevice& device = session.devices[deviceRow];
@@ -237,8 +248,11 @@ std::string timelineSvg(const RecordSession& session, const SessionSummary& summ
                "</tspan></text>\n";
         appendSpans(svg, "unseen", "not in the record", history.unseen, session, deviceRow, row,
                     scale, false);
+        appendSpans(svg, "degraded", "tracking, not well,", history.degraded, session, deviceRow,
+                    row, scale, true);
         appendSpans(svg, "off", "off", history.off, session, deviceRow, row, scale, true);
         appendSpans(svg, "lost", "lost", history.lost, session, deviceRow, row, scale, true);
+        appendBattery(svg, history, device, deviceRow, row, summary.lengthMs, scale);
         svg += "</g>\n";
     }
 

@@ -24,6 +24,10 @@ struct DrawnSpan {
     std::int64_t endMs = 0;
     std::int64_t totalMs = 0; ///< time in the state within it
     std::size_t spans = 0;    ///< stretches of the record in it
+    std::int64_t startWallMs = 0; ///< the local clock at its first stretch's start
+    std::int64_t endWallMs = 0;   ///< and at its last one's end
+    /// The stretches' tracking result when they all had the same, or kNoTrackingResult.
+    std::int32_t result = kNoTrackingResult;
 };
 
 /// Joins stretches (in time order) whose gap is narrower than one pixel of `msPerPixel`.
@@ -40,9 +44,3 @@ TimeTicks chooseTicks(std::int64_t startWallMs, std::int64_t lengthMs, int maxTi
 /// The session's timeline as an inline SVG element. `number` makes its ids unique in a page.
 std::string timelineSvg(const RecordSession& session, const SessionSummary& summary,
                         const std::vector<std::uint32_t>& deviceOrder, int number);
-
-/// Text for HTML: &, <, >, " and ' as references, control characters as '?'.
-std::string escapeHtml(std::string_view text);
-
-/// "LeftFoot #5", the short name of a device in lists.
-std::string deviceShortName(const RecordDevice& device);

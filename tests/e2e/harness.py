@@ -23,6 +23,14 @@ BINARY = Path(os.environ.get("TRACKWATCH_BIN", BUILD / "trackwatch"))
 RUNTIME = Path(os.environ.get("STANDIN_RUNTIME", BUILD / "standin-runtime"))
 
 OSC_ADDRESS = b"/avatar/parameters/OSClstrk"
+
+# Two hands and two trackers whose states change every few frames, for the tests of ending.
+BODY = """
+device 1 class=2 role=1 type=knuckles serial=L valid=10*
+device 2 class=2 role=2 type=knuckles serial=R valid=0
+device 3 class=3 type=vive_tracker_waist serial=W valid=110*
+device 4 class=3 type=vive_tracker_left_foot serial=LF valid=0
+"""
 PORT = 9000
 
 

@@ -42,6 +42,7 @@ class Session:
         self.start = start  # the start line, as read
         self.moment = datetime.fromisoformat(start["time"])
         self.rows = []      # [index, type, serial, [(t_ms, state)]] in order of appearance
+        self.batteries = []  # (row, t_ms, level) in the record's order
         self.end = None
         self.last_ms = 0
 
@@ -97,12 +98,38 @@ def read_record(text):
                 row = [*key, []]
                 session.rows.append(row)
                 at[event["index"]] = row
-            row[3].append((event["t_ms"], event["state"]))
+            # Tracking with a result other than Running_OK is drawn apart, as "degraded".
+            state = event["state"]
+            if state == "tracking" and event.get("result", "Running_OK") != "Running_OK":
+                state = "degraded"
+            row[3].append((event["t_ms"], state))
+            session.last_ms = event["t_ms"]
+        elif event["event"] == "battery":
+            session = sessions[-1]
+            sessions[-1].batteries.append((at[event["index"]], event["t_ms"], event["level"]))
             session.last_ms = event["t_ms"]
         elif event["event"] == "end":
             sessions[-1].end = event
             sessions[-1].last_ms = event["t_ms"]
     return sessions
+
+
+def device_facts(session, row):
+    """What the table's row says of a device: switch-offs, time off, the state at the end, the
+    lowest battery level (or None) and the level at each switch-off (None when not known)."""
+    offs, levels, previous = 0, [], "unseen"
+    for t, state in row[3]:
+        if state == "off" and previous in ("tracking", "degraded", "lost"):
+            offs += 1
+            known = [level for r, bt, level in session.batteries if r is row and bt <= t]
+            levels.append(known[-1] if known else None)
+        previous = state
+    off_ms = sum(end - start for start, end in session.spans(row, "off"))
+    end_state = {"unseen": "off", "degraded": "tracking"}.get(previous, previous)
+    if row[3] and row[3][-1][1] == "unseen":
+        end_state = "off"
+    own = [level for r, _, level in session.batteries if r is row]
+    return offs, off_ms, end_state, min(own) if own else None, levels
 
 
 def newest_first(sessions):

@@ -11,6 +11,11 @@ from pathlib import Path
 
 from harness import BINARY, BUILD, E2ETest, Run
 
+
+def quote(word):
+    """A path with a space, as the arguments hold it (none here has a quote or backslash)."""
+    return f'"{word}"' if " " in word else word
+
 AUTOSTART = Path(os.environ.get("TRACKWATCH_AUTOSTART_BIN", BINARY.parent / "trackwatch-autostart"))
 APP_KEY = "trackwatch.monitor"
 USAGE = "usage: trackwatch-autostart"
@@ -42,6 +47,20 @@ class Autostart(E2ETest):
         """A path as the programs name it."""
         return str(path)
 
+    def monitor_in(self, folder):
+        """The trackwatch that enable and repair register from `folder`."""
+        return folder / self.monitor_program.name
+
+    def log_arguments(self, session):
+        """What enable adds for the lines of a trackwatch the runtime starts without a terminal:
+        on Linux, --log with the file in the user's state folder."""
+        state = Path(session.env.get("XDG_STATE_HOME") or Path(session.env["HOME"]) / ".local" / "state")
+        return f" --log {quote(str(state / 'trackwatch' / 'trackwatch.log'))}"
+
+    def assertNoWarning(self, run, folder):
+        """An enable or repair from `folder`, which holds the programs as built."""
+        self.assertEqual(run.stderr, "")
+
     # -- helpers -------------------------------------------------------------------------------
 
     def session(self, scenario="", **kwargs):
@@ -68,10 +87,12 @@ class Autostart(E2ETest):
         return folder / self.autostart_program.name
 
     def registered(self, session, binary=None, arguments="--exit-with-runtime"):
-        """The lines that report the entry trackwatch.monitor naming `binary`, auto-launched."""
+        """The lines that report the entry trackwatch.monitor naming `binary`, auto-launched,
+        with `arguments` and what enable adds for the log."""
+        binary = binary or self.monitor_in(self.autostart_program.parent)
         return [f"{APP_KEY}: registered",
-                f"binary: {self.program_path(binary or self.monitor_program)}",
-                f"arguments: {arguments}",
+                f"binary: {self.program_path(binary)}",
+                f"arguments: {arguments}{self.log_arguments(session)}",
                 "auto-launch: on",
                 f"manifest: {self.program_path(self.manifest_file(session))}"]
 
@@ -99,7 +120,7 @@ class Autostart(E2ETest):
         run = self.autostart(session, "enable")
         self.assertSucceeded(run)
         self.assertEqual(run.lines, self.registered(session))
-        self.assertEqual(run.stderr, "")
+        self.assertNoWarning(run, self.autostart_program.parent)
         # Attached as a background application; registered for good (not temporary), then
         # auto-launch on, then both read back.
         self.assertEqual((run.trace[0].name, run.trace[0].args), ("Init", ["3", "null"]))
@@ -113,12 +134,15 @@ class Autostart(E2ETest):
         run = self.autostart(session, "status")
         self.assertSucceeded(run)
         self.assertEqual(run.lines, self.registered(session))
+        self.assertEqual(run.stderr, "", "the binary is there and is the one beside")
         self.assertEqual(self.calls(run, "AddApplicationManifest", "SetApplicationAutoLaunch",
                                     "RemoveApplicationManifest"), [])
 
+        # Says what it took away, which is not what it says when there was nothing.
         run = self.autostart(session, "disable")
         self.assertSucceeded(run)
-        self.assertEqual(run.lines, [f"{APP_KEY}: not registered"])
+        self.assertEqual(run.lines, [f"{APP_KEY}: entry removed, auto-launch off",
+                                     f"manifest deleted: {manifest}"])
         # Auto-launch off first: the runtime keeps that flag apart from the entry.
         self.assertEqual(self.calls(run, "SetApplicationAutoLaunch", "RemoveApplicationManifest"),
                          [("SetApplicationAutoLaunch", [APP_KEY, "0"]),
@@ -136,7 +160,7 @@ class Autostart(E2ETest):
     def test_manifest_fields_for_a_folder_with_a_space_and_a_non_ascii_letter(self):
         session = self.session()
         program = self.move_programs(session.dir / "VR Tools Zoë")
-        monitor = program.parent / self.monitor_program.name
+        monitor = self.monitor_in(program.parent)
         run = self.autostart(session, "enable", "500", program=program)
         self.assertSucceeded(run)
         self.assertEqual(run.lines, self.registered(session, monitor, "500 --exit-with-runtime"))
@@ -149,7 +173,7 @@ class Autostart(E2ETest):
                                                  "arguments", "is_dashboard_overlay")},
                          {"app_key": APP_KEY, "launch_type": "binary",
                           self.binary_key: self.program_path(monitor),
-                          "arguments": "500 --exit-with-runtime",
+                          "arguments": "500 --exit-with-runtime" + self.log_arguments(session),
                           "is_dashboard_overlay": True})
         for text in ("name", "description"):
             self.assertIsInstance(entry["strings"]["en_us"][text], str)
@@ -159,7 +183,7 @@ class Autostart(E2ETest):
         session = self.session()
         self.assertSucceeded(self.autostart(session, "enable", "300"))
         program = self.move_programs(session.dir / "moved")
-        monitor = program.parent / self.monitor_program.name
+        monitor = self.monitor_in(program.parent)
 
         run = self.autostart(session, "enable", program=program)
         self.assertSucceeded(run)
@@ -184,6 +208,11 @@ class Autostart(E2ETest):
             (["enable", "--record", "--slot-params"],
              f"--exit-with-runtime --slot-params --record {record}"),
             (["enable", "--record", "250"], f"250 --exit-with-runtime --record {record}"),
+            (["enable", "--battery", "--osc", "192.168.1.20:9000"],
+             "--exit-with-runtime --osc 192.168.1.20:9000 --battery"),
+            # Passed on as trackwatch reads it back.
+            (["enable", "--osc", "localhost:9001", "100"],
+             "100 --exit-with-runtime --osc 127.0.0.1:9001"),
         ]
         for args, arguments in rows:
             with self.subTest(args=args):
@@ -192,11 +221,14 @@ class Autostart(E2ETest):
                 self.assertSucceeded(run)
                 self.assertEqual(run.lines, self.registered(session, arguments=arguments))
                 self.assertEqual(self.read_manifest(session)[1]["applications"][0]["arguments"],
-                                 arguments)
+                                 arguments + self.log_arguments(session))
                 # The folder is made when --record asks for it.
                 self.assertEqual(folder.is_dir(), "--record" in args)
+                # And the log's, which trackwatch writes into but does not create.
+                if self.log_arguments(session):
+                    self.assertTrue(folder.parent.is_dir())
 
-    def test_record_folder_with_a_space_is_quoted(self):
+    def test_record_folder_and_log_with_a_space_are_quoted(self):
         session = self.session()
         state = session.dir / "my state"
         session.env["XDG_STATE_HOME"] = str(state)
@@ -205,7 +237,8 @@ class Autostart(E2ETest):
         folder = state / "trackwatch" / "sessions"
         self.assertTrue(folder.is_dir())
         self.assertEqual(self.read_manifest(session)[1]["applications"][0]["arguments"],
-                         f'--exit-with-runtime --record "{folder}"')
+                         f'--exit-with-runtime --record "{folder}" '
+                         f'--log "{state}/trackwatch/trackwatch.log"')
 
     def test_manifest_in_the_users_configuration_folder(self):
         # $XDG_CONFIG_HOME/trackwatch, or ~/.config/trackwatch without it (or with a relative
@@ -234,19 +267,32 @@ class Autostart(E2ETest):
                     run = self.autostart(session, command)
                     self.assertEqual((run.returncode, run.lines),
                                      (1, ["OpenVR Error: VRInitError_Init_PathRegistryNotFound"]))
+                    # What it means, in plain words, on standard error (beside the loader's
+                    # own line).
+                    self.assertIn("No OpenVR runtime is installed for this user: "
+                                  "install SteamVR and run it once.", run.stderr.splitlines())
                     self.assertFalse(self.manifest_file(session).exists())
                     self.assertEqual(run.trace, [])
 
     def test_runtime_refuses_the_connection_or_the_interface(self):
         # (scenario, error symbol, the runtime's last call: a refused Init needs no Cleanup)
-        rows = [("init_error 121\n", "VRInitError_Init_NoServerForBackgroundApp", "Init"),
+        rows = [("init_error 121\n", "VRInitError_Init_NoServerForBackgroundApp", "Init",
+                 "SteamVR) is not running"),
                 # A runtime without IVRApplications_007.
-                ("offer IVRSystem_022\n", "VRInitError_Init_InterfaceNotFound", "Cleanup")]
-        for scenario, symbol, last in rows:
+                ("offer IVRSystem_022\n", "VRInitError_Init_InterfaceNotFound", "Cleanup",
+                 "too old"),
+                # One without plain words: the symbol alone.
+                ("init_error 108\n", "VRInitError_Init_HmdNotFound", "Init", None)]
+        for scenario, symbol, last, advice in rows:
             with self.subTest(scenario=scenario):
                 with self.session(scenario) as session:
                     run = self.autostart(session, "enable")
                     self.assertEqual((run.returncode, run.lines), (1, [f"OpenVR Error: {symbol}"]))
+                    if advice:
+                        self.assertEqual(len(run.stderr.splitlines()), 1, run.stderr)
+                        self.assertIn(advice, run.stderr)
+                    else:
+                        self.assertEqual(run.stderr, "")
                     self.assertEqual(run.trace[-1].name, last)
                     self.assertEqual(self.calls(run, "AddApplicationManifest"), [])
                     self.assertFalse(self.manifest_file(session).exists())
@@ -287,21 +333,218 @@ class Autostart(E2ETest):
                          [("SetApplicationAutoLaunch", [APP_KEY, "1"])] * 3)
 
     def test_wrong_or_missing_command(self):
-        rows = [[], ["start"], ["Enable"], ["enable", "fast"], ["enable", "500", "600"],
-                ["enable", "--record", "--record"], ["enable", "--exit-with-runtime"],
-                ["enable", "--slot"], ["status", "now"], ["disable", "--slot-params"]]
+        # (the words, the line before the usage)
+        P = "trackwatch-autostart: "
+        rows = [
+            ([], "no command given"),
+            (["start"], "unknown command start"),
+            (["enabel"], "unknown command enabel (did you mean enable?)"),
+            (["Enable"], "unknown command Enable (did you mean enable?)"),
+            (["statsu"], "unknown command statsu (did you mean status?)"),
+            (["--slot-param"], "unknown option --slot-param (did you mean --slot-params?)"),
+            (["--record"], "no command before --record (enable, disable, status or repair)"),
+            (["500"], "no command before 500 (enable, disable, status or repair)"),
+            (["enable", "--foo"], "unknown option --foo"),
+            (["enable", "--slot-param"], "unknown option --slot-param (did you mean --slot-params?)"),
+            (["enable", "--slot"], "unknown option --slot"),
+            (["enable", "--batery"], "unknown option --batery (did you mean --battery?)"),
+            (["enable", "fast"],
+             "enable takes an interval (a whole number of milliseconds) and option words, not fast"),
+            (["enable", "500", "600"], "enable takes one interval, not 500 and 600"),
+            (["enable", "--record", "--record"], "--record is given twice"),
+            (["enable", "--osc", "1.2.3.4:9000", "--osc", "1.2.3.4:9001"], "--osc is given twice"),
+            (["enable", "--exit-with-runtime"],
+             "enable always passes --exit-with-runtime on; leave it out"),
+            (["enable", "--osc"], "--osc needs HOST:PORT after it"),
+            (["enable", "--osc", "example.org:9000"],
+             "--osc takes HOST:PORT (an IPv4 address or localhost, a port from 1 to 65535), "
+             "not example.org:9000"),
+            (["enable", "--osc", "127.0.0.1:0"],
+             "--osc takes HOST:PORT (an IPv4 address or localhost, a port from 1 to 65535), "
+             "not 127.0.0.1:0"),
+            (["enable", "--version"], "enable takes no --version after it"),
+            (["status", "now"], "status takes no more words, not now"),
+            (["status", "extra"], "status takes no more words, not extra"),
+            (["disable", "--slot-params"], "disable takes no more words, not --slot-params"),
+            (["repair", "500"], "repair takes no more words, not 500"),
+            (["repair", "--recrod"], "unknown option --recrod (did you mean --record?)"),
+        ]
         session = self.session()
-        for args in rows:
+        for args, problem in rows:
             with self.subTest(args=args):
                 run = self.autostart(session, *args)
                 self.assertEqual((run.returncode, run.stdout), (2, ""))
-                self.assertTrue(run.stderr.startswith(USAGE), run.stderr)
-                for word in ("enable", "disable", "status", "--slot-params", "--record"):
-                    self.assertIn(word, run.stderr)
+                first, *usage = run.stderr.splitlines()
+                usage = "\n".join(usage)
+                self.assertEqual(first, P + problem)
+                self.assertTrue(usage.startswith(USAGE), run.stderr)
+                for word in ("enable", "disable", "status", "repair", "--slot-params", "--record",
+                             "--osc HOST:PORT", "--battery"):
+                    self.assertIn(word, usage)
                 self.assertEqual(run.trace, [], "no runtime call")
-        run = self.autostart(session, "--help")
-        self.assertEqual((run.returncode, run.stderr, run.trace), (0, "", []))
-        self.assertTrue(run.stdout.startswith(USAGE), run.stdout)
+                self.assertFalse(self.manifest_file(session).exists())
+
+    def test_help_and_version(self):
+        session = self.session()
+        for args in (["--help"], ["-h"], ["enable", "--help"], ["status", "-h"],
+                     ["enabel", "--help"]):
+            with self.subTest(args=args):
+                run = self.autostart(session, *args)
+                self.assertEqual((run.returncode, run.stderr, run.trace), (0, "", []))
+                self.assertTrue(run.stdout.startswith(USAGE), run.stdout)
+        version = (Path(__file__).parents[2] / "CMakeLists.txt").read_text()
+        version = version.split("project(trackwatch VERSION ", 1)[1].split()[0]
+        run = self.autostart(session, "--version")
+        self.assertEqual((run.returncode, run.lines, run.stderr, run.trace),
+                         (0, [f"trackwatch-autostart {version}"], "", []))
+
+    # -- a registration that went wrong, and repair -----------------------------------------
+
+    def test_repair_after_the_folder_moved_keeps_the_arguments(self):
+        session = self.session()
+        old = self.move_programs(session.dir / "old place")
+        words = ["enable", "--record", "250", "--osc", "localhost:9001", "--battery",
+                 "--slot-params"]
+        self.assertSucceeded(self.autostart(session, *words, program=old))
+        registered = self.read_manifest(session)[1]["applications"][0]["arguments"]
+        self.assertEqual(
+            registered, f"250 --exit-with-runtime --slot-params --record "
+            f"{quote(self.program_path(self.record_folder(session)))} --osc 127.0.0.1:9001 "
+            f"--battery{self.log_arguments(session)}")
+        old_monitor = self.monitor_in(old.parent)
+        new = self.move_programs(session.dir / "new place")
+        shutil.rmtree(old.parent)
+
+        # The entry stands, but its binary is gone: said on standard error, with what to do.
+        run = self.autostart(session, "status", program=new)
+        self.assertSucceeded(run)
+        self.assertEqual(run.lines[:2], [f"{APP_KEY}: registered",
+                                         f"binary: {self.program_path(old_monitor)}"])
+        self.assertEqual(run.stderr.splitlines(),
+                         [f"trackwatch-autostart: {self.program_path(old_monitor)} is missing, so "
+                          "the runtime cannot start it: run trackwatch-autostart repair from the "
+                          "folder that holds the programs now, or enable again"])
+
+        run = self.autostart(session, "repair", program=new)
+        self.assertSucceeded(run)
+        self.assertNoWarning(run, new.parent)
+        monitor = self.monitor_in(new.parent)
+        self.assertEqual(run.lines[:3], [f"{APP_KEY}: registered",
+                                         f"binary: {self.program_path(monitor)}",
+                                         f"arguments: {registered}"])
+        self.assertEqual(run.lines[3:], ["auto-launch: on",
+                                         f"manifest: {self.program_path(self.manifest_file(session))}"])
+        entry = self.read_manifest(session)[1]["applications"][0]
+        self.assertEqual((entry[self.binary_key], entry["arguments"]),
+                         (self.program_path(monitor), registered))
+        entries = json.loads(session.apps_path.read_text())["applications"]
+        self.assertEqual([(e["app_key"], e["binary_path"], e["arguments"]) for e in entries],
+                         [(APP_KEY, self.program_path(monitor), registered)])
+
+        run = self.autostart(session, "status", program=new)
+        self.assertSucceeded(run)
+        self.assertEqual(run.stderr, "")
+
+    def test_status_from_another_folder_points_to_repair(self):
+        session = self.session()
+        self.assertSucceeded(self.autostart(session, "enable"))
+        other = self.move_programs(session.dir / "other")
+        run = self.autostart(session, "status", program=other)
+        self.assertSucceeded(run)
+        self.assertEqual(run.lines, self.registered(session))
+        self.assertEqual(run.stderr.splitlines(),
+                         ["trackwatch-autostart: the registered binary is not the one beside this "
+                          f"program ({self.program_path(self.monitor_in(other.parent))}): run "
+                          "trackwatch-autostart repair here to register that one"])
+
+    def test_status_for_a_binary_that_cannot_run(self):
+        session = self.session()
+        program = self.move_programs(session.dir / "programs")
+        monitor = self.monitor_in(program.parent)
+        self.assertSucceeded(self.autostart(session, "enable", program=program))
+        monitor.unlink()
+        monitor.mkdir()
+        run = self.autostart(session, "status", program=program)
+        self.assertSucceeded(run)
+        self.assertEqual(run.lines, self.registered(session, monitor))
+        self.assertIn(f"{self.program_path(monitor)} is not a program file, so the runtime "
+                      "cannot start it", run.stderr)
+        self.assertIn("repair", run.stderr)
+
+    def test_status_for_a_binary_without_execute_permission(self):
+        session = self.session()
+        program = self.move_programs(session.dir / "programs")
+        monitor = self.monitor_in(program.parent)
+        self.assertSucceeded(self.autostart(session, "enable", program=program))
+        monitor.chmod(0o644)
+        # Root may run anything with an execute bit; a file with none, not even root.
+        run = self.autostart(session, "status", program=program)
+        self.assertSucceeded(run)
+        self.assertEqual(run.lines, self.registered(session, monitor))
+        self.assertEqual(run.stderr.splitlines(),
+                         [f"trackwatch-autostart: {monitor} may not be run by this user (no execute "
+                          "permission), so the runtime cannot start it: run trackwatch-autostart "
+                          "repair from the folder that holds the programs now, or enable again"])
+
+    def test_repair_with_nothing_registered(self):
+        session = self.session()
+        run = self.autostart(session, "repair")
+        self.assertEqual((run.returncode, run.lines), (1, [f"{APP_KEY}: not registered"]))
+        self.assertIn("nothing is registered to repair: run trackwatch-autostart enable",
+                      run.stderr)
+        self.assertEqual(self.calls(run, "AddApplicationManifest", "RemoveApplicationManifest",
+                                    "SetApplicationAutoLaunch"), [])
+        self.assertFalse(self.manifest_file(session).exists())
+
+    def test_enable_is_all_or_nothing(self):
+        # (scenario line, enable first?, what the run says happened)
+        rows = [
+            # Refused every time, the flag's turning off too.
+            ("app_error SetApplicationAutoLaunch 108", False,
+             "the runtime refused auto-launch, so the entry is removed again and the manifest "
+             "deleted: nothing is registered"),
+            ("app_error SetApplicationAutoLaunch 108 1", True,
+             "the runtime refused auto-launch, so the entry is removed again and the manifest "
+             "deleted: nothing is registered"),
+            ("app_error AddApplicationManifest 105", True,
+             "the runtime did not take the manifest, so nothing is registered; the manifest "
+             "written for it is deleted"),
+        ]
+        for line, enabled, said in rows:
+            with self.subTest(line=line, enabled=enabled):
+                with self.session() as session:
+                    manifest = self.program_path(self.manifest_file(session))
+                    old = self.move_programs(session.dir / "old")
+                    if enabled:
+                        self.assertSucceeded(self.autostart(session, "enable", "300", program=old))
+                    session.scenario_path.write_text(line + "\n")
+                    run = self.autostart(session, "enable", "--slot-params")
+                    self.assertEqual(run.returncode, 1)
+                    self.assertEqual(len(run.lines), 1, "the OpenVR error alone")
+                    self.assertTrue(run.lines[0].startswith("OpenVR Error: VRApplicationError_"))
+                    stderr = [text for text in run.stderr.splitlines()
+                              if not text.startswith("Warning: ")]
+                    self.assertEqual(stderr[0], f"trackwatch-autostart: {said}")
+                    if enabled:
+                        # What it replaced is gone too, and says which it was.
+                        self.assertEqual(len(stderr), 2, run.stderr)
+                        self.assertIn("the registration that was there before (binary "
+                                      f"{self.program_path(self.monitor_in(old.parent))}, "
+                                      "arguments 300 --exit-with-runtime", stderr[1])
+                        self.assertIn("run trackwatch-autostart enable again", stderr[1])
+                    else:
+                        self.assertEqual(len(stderr), 1, run.stderr)
+                    if "AutoLaunch" in line:
+                        self.assertEqual(self.calls(run, "SetApplicationAutoLaunch",
+                                                    "RemoveApplicationManifest")[-2:],
+                                         [("SetApplicationAutoLaunch", [APP_KEY, "0"]),
+                                          ("RemoveApplicationManifest", manifest.split(" "))])
+                    self.assertEqual(run.trace[-1].name, "Cleanup")
+                    self.assertFalse(self.manifest_file(session).exists())
+                    self.assertEqual(json.loads(session.apps_path.read_text())["applications"], [])
+                    session.scenario_path.write_text("")
+                    run = self.autostart(session, "status")
+                    self.assertEqual((run.returncode, run.lines), (0, [f"{APP_KEY}: not registered"]))
 
     def test_warning_for_a_binary_under_usr(self):
         # The programs in /usr/local/bin of a private mount namespace, over an empty tmpfs.

@@ -7,8 +7,7 @@ import time
 import unittest
 
 import harness
-from harness import E2ETest
-from test_interrupt import BODY
+from harness import BODY, E2ETest
 
 # Device 3's serial number read stalls for 10 s in frame 2, like a runtime call that hangs.
 STALLED = BODY + ("device 3 class=3 type=vive_tracker_waist serial=W valid=110* "

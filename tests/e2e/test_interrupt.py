@@ -5,14 +5,8 @@ import signal
 import time
 import unittest
 
-from harness import E2ETest
+from harness import BODY, E2ETest
 
-BODY = """
-device 1 class=2 role=1 type=knuckles serial=L valid=10*
-device 2 class=2 role=2 type=knuckles serial=R valid=0
-device 3 class=3 type=vive_tracker_waist serial=W valid=110*
-device 4 class=3 type=vive_tracker_left_foot serial=LF valid=0
-"""
 
 
 class Interrupt(E2ETest):

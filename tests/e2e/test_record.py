@@ -6,11 +6,12 @@ import os
 import re
 import resource
 import signal
+import subprocess
 import time
 import unittest
 from pathlib import Path
 
-from harness import E2ETest, assert_clean_shutdown
+from harness import BUILD, E2ETest, assert_clean_shutdown
 
 # Frames 1-6 (the last character holds afterwards). Two left-foot trackers disagree; the waist
 # is switched off in frames 3-4; the first left foot and the chest drop together in frame 3;
@@ -32,6 +33,7 @@ DEVICES = {  # index: (slot, type, serial, connected by frame, valid by frame)
     6: ("Chest", "vive_tracker_chest", "C", "1", "110001"),
     8: ("RightFoot", "vive_tracker_right_foot", "Zoë\\8", "001111", "0"),
 }
+RECORD_SPANS = Path(os.environ.get("RECORD_SPANS_BIN", BUILD / "tests" / "record_spans"))
 ISO = r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$"
 QUIT = 700
 
@@ -61,6 +63,76 @@ def read_record(path):
     return [json.loads(line) for line in Path(path).read_text().splitlines()]
 
 
+def expected_spans(frames):
+    """Per device index, the frame runs the scenario puts it in each state other than tracking:
+    {index: {"lost": [(first, last)], "off": [...], "unseen": [...]}}, frames counted from 1."""
+    spans = {}
+    for index, (_, _, _, connected, valid) in DEVICES.items():
+        states = []
+        for frame in range(1, frames + 1):
+            if at(connected, frame) == "1":
+                states.append("tracking" if at(valid, frame) == "1" else "lost")
+            else:
+                states.append("off" if any(s != "unseen" for s in states) else "unseen")
+        runs = {"lost": [], "off": [], "unseen": []}
+        for frame, state in enumerate(states, start=1):
+            if state == "tracking":
+                continue
+            if runs[state] and runs[state][-1][1] == frame - 1:
+                runs[state][-1] = (runs[state][-1][0], frame)
+            else:
+                runs[state].append((frame, frame))
+        spans[index] = runs
+    return spans
+
+
+class RoundTrip(E2ETest):
+    def test_the_reports_reader_reads_back_what_the_scenario_served(self):
+        session = self.session(SCENARIO, snapshots=True)
+        record = session.dir / "session.jsonl"
+        run = session.run("--record", record, "250", cycles=7)
+        self.assertCleanShutdown(run)
+        sessions = json.loads(subprocess.run([str(RECORD_SPANS), str(record)], check=True,
+                                             capture_output=True, text=True).stdout)
+        self.assertEqual(len(sessions), 1)
+        read = sessions[0]
+        self.assertEqual((read["ended"], read["how"], read["skipped"]), (True, "interrupt", 0))
+        self.assertEqual(read["length_ms"], read_record(record)[-1]["t_ms"])
+
+        # A frame's lines are written during its scan: on the record's clock, its snapshot's
+        # time from the first snapshot, plus the first frame's own t_ms, plus the scan.
+        stamps = run.snapshot_times
+        frames = len(stamps)
+        first_ms = read_record(record)[1]["t_ms"]
+
+        def frame_ms(frame):
+            return (stamps[frame - 1] - stamps[0]) / 1e6 + first_ms
+
+        def check_boundary(ms, frame, what):
+            if frame > frames:  # open at the end: the session's end closes it
+                self.assertEqual(ms, read["length_ms"], what)
+            elif frame == 1 and what.endswith("start"):
+                self.assertLessEqual(ms, first_ms, what)  # unseen from the session's start
+            else:
+                self.assertGreaterEqual(ms, frame_ms(frame) - 5, what)
+                self.assertLess(ms, frame_ms(frame) + 60, what)
+
+        expected = expected_spans(frames)
+        self.assertEqual(sorted(d["index"] for d in read["devices"]), sorted(DEVICES))
+        for device in read["devices"]:
+            index = device["index"]
+            slot, _, serial, _, _ = DEVICES[index]
+            self.assertEqual((device["slot"], device["serial"]), (slot, serial))
+            for state in ("lost", "off", "unseen"):
+                runs = expected[index][state]
+                self.assertEqual(len(device[state]), len(runs),
+                                 f"device {index} {state}: {device[state]} for frames {runs}")
+                for (start, end), (first, last) in zip(device[state], runs):
+                    what = f"device {index} {state} frames {first}-{last}"
+                    check_boundary(start, 1 if state == "unseen" else first, what + " start")
+                    check_boundary(end, last + 1, what + " end")
+
+
 class Record(E2ETest):
     def test_lines_follow_what_the_runtime_served(self):
         session = self.session(SCENARIO)
@@ -75,15 +147,20 @@ class Record(E2ETest):
         self.assertEqual((start["event"], start["interval_ms"]), ("start", 250))
         self.assertRegex(start["version"], r"^\d+\.\d+\.\d+$")
         self.assertRegex(start["time"], ISO)
-        self.assertEqual(list(end), ["event", "t_ms", "time", "how"])
+        self.assertEqual(list(end), ["event", "t_ms", "time", "how", "signal"])
+        self.assertEqual(end["signal"], 2)
         self.assertEqual((end["event"], end["how"]), ("end", "interrupt"))
 
         self.assertEqual([(d["index"], d["state"]) for d in devices],
                          expected_device_lines(frames))
         for line in devices:
             slot, type_text, serial, _, _ = DEVICES[line["index"]]
-            self.assertEqual(list(line), ["event", "t_ms", "time", "index", "slot", "type",
-                                          "serial", "state"])
+            # Why: the pose's tracking result, which the stand-in serves as Running_OK while
+            # valid and Running_OutOfRange otherwise; an off device has none.
+            keys = ["event", "t_ms", "time", "index", "slot", "type", "serial", "state"]
+            results = {"tracking": ["Running_OK"], "lost": ["Running_OutOfRange"], "off": []}
+            self.assertEqual(list(line), keys + (["result"] if line["state"] != "off" else []))
+            self.assertEqual([line["result"]] if "result" in line else [], results[line["state"]])
             self.assertEqual((line["event"], line["slot"], line["type"], line["serial"]),
                              ("device", slot, type_text, serial))
             self.assertRegex(line["time"], ISO)
@@ -96,6 +173,28 @@ class Record(E2ETest):
         # A cycle takes the interval: frame 3's lines come about two intervals after frame 1's.
         self.assertGreaterEqual(drops[3], 2 * 250)
 
+    def test_lines_carry_the_console_lines_moment(self):
+        # One clock reading a cycle: the record's time of a change is the console line's, to
+        # the millisecond, and the result changing alone (frame 3) writes a line too.
+        session = self.session("device 3 class=3 type=vive_tracker_waist serial=W valid=1:3,0 "
+                               "result=200:2,101:1,201\n")
+        record = session.dir / "r.jsonl"
+        run = session.run("--record", record, cycles=6)
+        self.assertCleanShutdown(run)
+        console = [line[:12] for line in run.lines if line.endswith(("Tracking", "LOST !"))]
+        devices = [l for l in read_record(record) if l["event"] == "device"]
+        self.assertEqual([(d["state"], d["result"]) for d in devices],
+                         [("tracking", "Running_OK"), ("tracking", "Calibrating_OutOfRange"),
+                          ("lost", "Running_OutOfRange")])
+        self.assertEqual(console, [devices[0]["time"][11:23], devices[2]["time"][11:23]])
+
+    def test_a_result_the_header_does_not_name_is_its_number(self):
+        session = self.session("device 3 class=3 type=vive_tracker_waist serial=W result=42\n")
+        record = session.dir / "r.jsonl"
+        self.assertCleanShutdown(session.run("--record", record, cycles=2))
+        self.assertEqual([l["result"] for l in read_record(record) if l["event"] == "device"],
+                         [42])
+
     def test_end_line_for_every_way_of_ending(self):
         for signum, how in [(signal.SIGINT, "interrupt"), (signal.SIGTERM, "interrupt"),
                             (signal.SIGHUP, "hang-up")]:
@@ -104,13 +203,15 @@ class Record(E2ETest):
                     record = session.dir / "r.jsonl"
                     run = session.run("--record", record, cycles=2, signum=signum)
                     self.assertEqual(run.returncode, 0, run.stderr)
-                    self.assertEqual(read_record(record)[-1]["how"], how)
+                    end = read_record(record)[-1]
+                    self.assertEqual((end["how"], end["signal"]), (how, signum))
         with self.session(SCENARIO + f"event {QUIT} 2\n") as session:
             record = session.dir / "r.jsonl"
             run = session.run("--record", record, "--exit-with-runtime")
             self.assertEqual(run.returncode, 0, run.stderr)
             lines = read_record(record)
             self.assertEqual(lines[-1]["how"], "runtime-quit")
+            self.assertNotIn("signal", lines[-1])
             self.assertEqual(len(expected_device_lines(2)), len(lines) - 2)
 
     def test_a_second_session_is_appended(self):
@@ -146,6 +247,48 @@ class Record(E2ETest):
         self.assertRegex(made[0], r"^trackwatch-\d{8}-\d{6}-2\.jsonl$")
         self.assertIn(made[0].replace("-2.jsonl", ".jsonl"), taken)
         self.assertEqual(read_record(folder / made[0])[0]["event"], "start")
+
+    def test_what_a_path_names(self):
+        # (path as given, made beforehand, what it is: "folder" gets a new file inside, "file" is
+        # the record itself)
+        rows = [
+            ("sessions", "folder", "folder"),          # an existing folder
+            ("old.log", "file", "file"),               # an existing file, whatever its name
+            ("new.jsonl", None, "file"),               # a new file, by its extension
+            ("a/b/sessions", None, "folder"),          # anything else: a folder, with parents
+            ("trailing/", None, "folder"),
+        ]
+        for name, made, expected in rows:
+            with self.subTest(path=name):
+                with self.session(SCENARIO) as session:
+                    path = session.dir / name
+                    if made == "folder":
+                        path.mkdir()
+                    elif made == "file":
+                        path.write_text('{"event":"earlier"}\n')
+                    run = session.run("--record", str(session.dir) + "/" + name, cycles=2)
+                    self.assertCleanShutdown(run)
+                    self.assertEqual(run.stderr, "")
+                    if expected == "folder":
+                        self.assertTrue(path.is_dir())
+                        files = list(path.iterdir())
+                        self.assertEqual(len(files), 1, files)
+                        self.assertRegex(files[0].name, r"^trackwatch-\d{8}-\d{6}\.jsonl$")
+                        record = files[0]
+                    else:
+                        self.assertTrue(path.is_file())
+                        record = path
+                    lines = read_record(record)
+                    if made == "file":
+                        self.assertEqual(lines[0], {"event": "earlier"})
+                        lines = lines[1:]
+                    self.assertEqual((lines[0]["event"], lines[-1]["event"]), ("start", "end"))
+
+    def test_a_failed_start_takes_back_the_folders_it_made(self):
+        session = self.session(SCENARIO, registry=False)
+        run = session.run("--record", session.dir / "made" / "for" / "it")
+        self.assertEqual(run.returncode, 1)
+        self.assertFalse((session.dir / "made").exists())
 
     def test_a_path_that_cannot_be_opened(self):
         session = self.session(SCENARIO)

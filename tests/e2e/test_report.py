@@ -14,36 +14,53 @@ import shutil
 import subprocess
 import tempfile
 import unittest
+from datetime import datetime, timedelta
 from pathlib import Path
 
+from harness import REPO
 from report_check import (BAR_HEIGHT, BAR_OFFSET, AXIS_HEIGHT, FIXTURE, LOST_COLOUR, OFF_COLOUR,
-                          PLOT_WIDTH, PLOT_X, ROW_PITCH, drawn_rects, expected_rects, newest_first,
-                          page_timelines, read_png, read_record, run_report)
+                          PLOT_WIDTH, PLOT_X, ROW_PITCH, device_facts, drawn_rects, expected_rects,
+                          newest_first, page_timelines, read_png, read_record, run_report)
 
 START = '{"event":"start","version":"0.1.0","time":"%s","interval_ms":200}'
-DEVICE = ('{"event":"device","t_ms":%d,"time":"2026-12-22T19:04:05.123+01:00","index":%d,'
+DEVICE = ('{"event":"device","t_ms":%d,"time":"%s","index":%d,'
           '"slot":"Waist","type":"vive_tracker_waist","serial":"LHR-W%d","state":"%s"}')
-END = '{"event":"end","t_ms":%d,"time":"2026-12-22T19:04:15.123+01:00","how":"interrupt"}'
+END = '{"event":"end","t_ms":%d,"time":"%s","how":"interrupt"}'
+
+
+def time_after(start, t_ms):
+    """The "time" of a line t_ms after the start, as the writer gives it."""
+    moment = datetime.fromisoformat(start) + timedelta(milliseconds=t_ms)
+    return moment.isoformat(timespec="milliseconds")
+
+
+def device_line(start, t_ms, index, state):
+    return DEVICE % (t_ms, time_after(start, t_ms), index, index, state)
 
 
 def session_text(time, losses=()):
     """A 10-second session; each (index, start, end) a loss of one waist tracker."""
     lines = [START % time]
     indices = sorted({i for i, _, _ in losses} | {1})
-    lines += [DEVICE % (0, i, i, "tracking") for i in indices]
+    lines += [device_line(time, 0, i, "tracking") for i in indices]
     events = sorted([(s, i, "lost") for i, s, _ in losses] + [(e, i, "tracking") for i, _, e in losses])
-    lines += [DEVICE % (t, i, i, state) for t, i, state in events]
-    lines.append(END % 10000)
+    lines += [device_line(time, t, i, state) for t, i, state in events]
+    lines.append(END % (10000, time_after(time, 10000)))
     return "\n".join(lines) + "\n"
 
 
+DURATION = r"\d+(?:\.\d)? (?:ms|s|min \d\d s|h \d\d min)"
+
+
 def table_rows(stdout):
-    """Per session, {device: [losses, lost, longest, share]} from the console's table."""
+    """Per session, {device: [losses, lost, longest, share, offs, time off, at the end]} from
+    the console's table (of a session without battery lines or results)."""
     sessions = []
     for line in stdout.splitlines():
         if line.startswith("Session "):
             sessions.append({})
-        match = re.match(r"^  #(\d+) .* (\d+) +(\S+ \S+) +(\S+ \S+) +(\S+ %)$", line)
+        match = re.match(rf"^  #(\d+) .* (\d+) +({DURATION}) +({DURATION}) +(\S+ %) +(\d+) +"
+                         rf"({DURATION})(?:  (\S+) at the end)?$", line)
         if match:
             sessions[-1][int(match[1])] = list(match.groups()[1:])
     return sessions
@@ -88,8 +105,68 @@ class ReportProgram(ReportTest):
             self.assertEqual((int(table[row[0]][0]), table[row[0]][3]), (len(lost), share), row[:3])
         # The left foot turns away often; one base station takes five trackers at once.
         self.assertEqual(table[5][:2], ["16", "27.5 s"])
+        # An old record: no result, no battery, so nothing degraded and no battery columns.
+        self.assertEqual(drawn_rects(svg, "degraded"), [])
+        self.assertNotIn("lowest battery", result.stdout)
+        self.assertNotIn("data-lowest-battery", page)
+        self.assertNotIn("swatch degraded", page)
+        for row in rows:
+            offs, off_ms, end_state, _, _ = device_facts(session, row)
+            self.assertIn(f'<tr data-device="{row[0]}" data-row="{session.rows.index(row)}"', page)
+            self.assertRegex(page, f'<tr data-device="{row[0]}"[^>]* data-offs="{offs}" '
+                                   f'data-off-ms="{off_ms}" data-end-state="{end_state}">')
+        # The right knee was switched off and never came back.
+        self.assertEqual({i: row[6] for i, row in table.items() if row[6]}, {8: "off"})
+        self.assertEqual(table[8][4:6], ["1", "3 min 01 s"])
         self.assertIn("19:15:35.137  Waist #3, Chest #4, LeftKnee #7, RightKnee #8, LeftElbow #9 "
                       "within 402 ms", result.stdout)
+
+    def test_results_and_battery(self):
+        name = "results-and-battery.jsonl"
+        shutil.copy(REPO / "tests" / "report" / name, self.dir)
+        result = run_report(name, "-o", "out.html", cwd=self.dir)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        page = (self.dir / "out.html").read_text()
+        [session] = read_record((self.dir / name).read_text())
+        [svg] = page_timelines(page)
+        for css_class in ("lost", "off", "degraded"):
+            with self.subTest(css_class=css_class):
+                self.assertEqual(drawn_rects(svg, css_class), expected_rects(session, css_class))
+        self.assertEqual(len(drawn_rects(svg, "degraded")), 4)  # the left foot's
+
+        # The table's rows against the record's facts.
+        rows = {int(m[1]): m[0] for m in re.finditer(r'<tr data-device="(\d+)"[^>]*>', page)}
+        for row in session.ordered_rows():
+            offs, off_ms, end_state, lowest, _ = device_facts(session, row)
+            tag = rows[row[0]]
+            with self.subTest(device=row[0]):
+                self.assertIn(f'data-offs="{offs}" data-off-ms="{off_ms}" '
+                              f'data-end-state="{end_state}"', tag)
+                self.assertAlmostEqual(float(re.search(r'data-lowest-battery="([^"]+)"', tag)[1]),
+                                       lowest, places=3)
+        # What the console says of them.
+        lines = {line.split()[0]: line for line in result.stdout.splitlines()
+                 if line.startswith("  #")}
+        self.assertRegex(lines["#8"], r"  1  2 min 05 s +8 %  8 % +off at the end$")
+        self.assertRegex(lines["#3"], r"  2 +30\.0 s +59 %  60 %, 59 % +off at the end$")
+        self.assertRegex(lines["#5"], r"  out of range \u00d74$")
+        self.assertRegex(lines["#2"], r"  calibrating, result 42$")
+        self.assertRegex(lines["#1"], r"  rotation only \(no base station in view\)  lost at the end$")
+        # Each loss's tooltip says why.
+        self.assertIn("LeftFoot #5 lost 20:15:41.500 to 20:15:43.200 (1.7 s), out of range", page)
+
+        # What to try, each about its devices.
+        tries = re.findall(r'<li data-devices="([^"]*)">([^<]*)</li>',
+                           page[page.index('<ul class="try">'):])
+        self.assertEqual([devices for devices, _ in tries], ["4 5 7", "8", "3", "4 7"])
+        for (_, text), words in zip(tries, ["base stations in sight", "Charge RightKnee #8",
+                                            "radio dongle", "lost together"]):
+            self.assertIn(words, text)
+        # A battery line in each row that has battery lines.
+        self.assertEqual(len(re.findall(r'<polyline class="battery"', page)), 7)
+        legend = re.search(r'<p class="legend">.*?</p>', page)[0]
+        self.assertIn("swatch degraded", legend)
+        self.assertIn("swatch battery", legend)
 
     def test_several_records_newest_first(self):
         # Two sessions in one file, a third between them in another file without .jsonl.
@@ -107,7 +184,7 @@ class ReportProgram(ReportTest):
         titles = [line.split(" (")[0] for line in result.stdout.splitlines()
                   if line.startswith("Session ")]
         self.assertEqual(titles, [f"Session 2026-12-22 {h}:00:00 UTC+01:00" for h in (21, 20, 19)])
-        self.assertEqual([s[1] for s in table_rows(result.stdout)],
+        self.assertEqual([s[1][:4] for s in table_rows(result.stdout)],
                          [["1", "2.0 s", "2.0 s", "20.0 %"], ["1", "3.0 s", "3.0 s", "30.0 %"],
                           ["1", "1.0 s", "1.0 s", "10.0 %"]])
         self.assertIn("Lost together (2 or more devices within 1 s): 1 time\n"
@@ -124,33 +201,58 @@ class ReportProgram(ReportTest):
         good = self.write("good.jsonl", session_text("2026-12-22T19:00:00.000+01:00"))
         self.write("empty.jsonl", "")
         self.write("blank.jsonl", "\n  \n\n")
-        self.write("nostart.jsonl", DEVICE % (0, 1, 1, "lost") + "\n" + END % 10 + "\n")
+        self.write("nostart.jsonl", device_line("2026-12-22T19:00:00.000+01:00", 0, 1, "lost") + "\n"
+                   + END % (10, "2026-12-22T19:00:00.010+01:00") + "\n")
         self.write("garbage.jsonl", "PK\x03\x04 not a record\n")
         (self.dir / "folder.jsonl").mkdir()
+        shutil.copy(REPO / "tests" / "report" / "hello-world.jsonl", self.dir)
         cases = [
-            ("missing.jsonl", r"cannot read missing\.jsonl: No such file or directory"),
-            ("empty.jsonl", r"empty\.jsonl is empty"),
-            ("blank.jsonl", r"blank\.jsonl is empty"),
-            ("nostart.jsonl", r"nostart\.jsonl has no start line"),
-            ("garbage.jsonl", r"garbage\.jsonl has no start line"),
-            ("folder.jsonl", r"cannot read folder\.jsonl: it is a folder"),
+            (["missing.jsonl"], r"cannot read missing\.jsonl: No such file or directory"),
+            (["nostart.jsonl"], r"nostart\.jsonl has no start line"),
+            (["garbage.jsonl"], r"garbage\.jsonl has no start line"),
+            (["hello-world.jsonl"], r"hello-world\.jsonl has no start line"),
+            (["folder.jsonl"], r"cannot read folder\.jsonl: it is a folder"),
         ]
-        for name, message in cases:
-            for records in ([name], [name, good.name], [good.name, name]):
-                with self.subTest(records=records):
-                    out = self.dir / "out.html"
-                    out.write_text("an earlier page")
-                    result = run_report(*records, "-o", "out.html", cwd=self.dir)
-                    self.assertEqual(result.returncode, 1)
-                    self.assertEqual(result.stdout, "")
-                    self.assertRegex(result.stderr, f"(?m)^trackwatch-report: {message}")
-                    self.assertTrue(result.stderr.endswith("trackwatch-report: nothing written\n"),
-                                    result.stderr)
-                    self.assertEqual(out.read_text(), "an earlier page")
-                    # Without -o, no page beside the records either.
-                    result = run_report(*records, cwd=self.dir)
-                    self.assertEqual(result.returncode, 1)
-                    self.assertEqual(sorted(p.name for p in self.dir.glob("*.html")), ["out.html"])
+        cases = [(records, message) for name, message in cases
+                 for records in ([*name], [*name, good.name], [good.name, *name])]
+        # An empty record is left out of the others, but alone it is no page.
+        cases += [(["empty.jsonl"], r"empty\.jsonl is empty"),
+                  (["blank.jsonl"], r"blank\.jsonl is empty"),
+                  (["empty.jsonl", "blank.jsonl"], r"empty\.jsonl is empty\n.*blank\.jsonl is empty"),
+                  (["missing.jsonl", "empty.jsonl"], r"cannot read missing\.jsonl")]
+        for records, message in cases:
+            with self.subTest(records=records):
+                out = self.dir / "out.html"
+                out.write_text("an earlier page")
+                result = run_report(*records, "-o", "out.html", cwd=self.dir)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stdout, "")
+                self.assertRegex(result.stderr, f"(?m)^trackwatch-report: {message}")
+                self.assertTrue(result.stderr.endswith("trackwatch-report: nothing written\n"),
+                                result.stderr)
+                self.assertEqual(out.read_text(), "an earlier page")
+                # Without -o, no page beside the records either.
+                result = run_report(*records, cwd=self.dir)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(sorted(p.name for p in self.dir.glob("*.html")), ["out.html"])
+
+        # Empty ones among good ones: said on standard error, and the rest drawn.
+        for records in (["empty.jsonl", good.name, "blank.jsonl"], [good.name, "empty.jsonl"]):
+            with self.subTest(records=records):
+                result = run_report(*records, "-o", "out.html", cwd=self.dir)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, "".join(
+                    f"trackwatch-report: {name} is empty; left out\n"
+                    for name in records if name != good.name))
+                page = (self.dir / "out.html").read_text()
+                self.assertEqual(len(page_timelines(page)), 1)
+                self.assertEqual(len(table_rows(result.stdout)), 1)
+
+        # A file of words is no record, and none of its lines is cut off.
+        result = run_report("hello-world.jsonl", cwd=self.dir)
+        self.assertEqual(result.stderr.splitlines()[0],
+                         "hello-world.jsonl:1: not a record line (not JSON); skipped")
+        self.assertNotIn("cut off", result.stderr)
 
         # The record itself is never overwritten.
         result = run_report(good, "-o", good, cwd=self.dir)
@@ -167,7 +269,8 @@ class ReportProgram(ReportTest):
         self.assertEqual(result.returncode, 0, result.stderr)
         notes = result.stderr.splitlines()
         self.assertEqual(len(notes), 12, result.stderr)
-        reasons = ["not JSON", "not a JSON object", 'no "t_ms"', 'unknown event "nap"']
+        reasons = ["not a record line (not JSON)", "not a record line (not a JSON object)",
+                   'no "t_ms"', 'unknown event "nap"']
         for i in range(10):
             self.assertEqual(notes[i], f"crash.jsonl:{4 + i}: {reasons[i % 4]}; skipped")
         self.assertEqual(notes[10], f"crash.jsonl:{len(lines) + len(bad) + 1}: cut off where "
@@ -180,15 +283,76 @@ class ReportProgram(ReportTest):
         [svg] = page_timelines(page)
         self.assertEqual(drawn_rects(svg, "lost"), [[1, 1000, 2000, 1, 1000]])
 
+    def test_one_bad_line_costs_only_itself(self):
+        fixtures = REPO / "tests" / "report"
+        cases = [
+            # record, its notes on standard error, the session's length, losses per device
+            ("absurd-t-ms.jsonl",
+             ['absurd-t-ms.jsonl:7: "t_ms" 97209000 is far ahead of the lines around it and of '
+              'its own "time"; skipped', "trackwatch-report: 1 line skipped"],
+             "30.0 s", {1: "1", 5: "1", 6: "1"}),
+            ("torn-last-line.jsonl",
+             ["torn-last-line.jsonl:12: cut off where trackwatch ended while writing it; "
+              "left out"],
+             "20.0 s", {1: "1", 5: "1", 6: "2"}),
+        ]
+        for name, notes, length, losses in cases:
+            with self.subTest(record=name):
+                shutil.copy(fixtures / name, self.dir)
+                result = run_report(name, "-o", "out.html", cwd=self.dir)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr.splitlines(), notes)
+                self.assertIn(f"): {length}, ", result.stdout.splitlines()[0])
+                [table] = table_rows(result.stdout)
+                self.assertEqual({i: row[0] for i, row in table.items()}, losses)
+                [svg] = page_timelines((self.dir / "out.html").read_text())
+                [session] = read_record((fixtures / name).read_text().rsplit("\n", 1)[0]
+                                        if name.startswith("torn") else
+                                        "\n".join(line for line in (fixtures / name).read_text()
+                                                  .splitlines() if "97209000" not in line))
+                self.assertEqual(drawn_rects(svg, "lost"), expected_rects(session, "lost"))
+
     def test_arguments(self):
         record = self.write("r.jsonl", session_text("2026-12-22T19:00:00.000+01:00"))
-        for args, status in [((), 2), (("-o",), 2), ((record, "-o"), 2), (("--bogus", record), 2),
-                             (("--help",), 0), (("-h",), 0)]:
+        version = re.search(r"project\(trackwatch VERSION (\S+)",
+                            (REPO / "CMakeLists.txt").read_text())[1]
+        usage = "usage: trackwatch-report RECORD... [-o OUT.html]"
+        # words, status, the first line it prints (on stdout for 0, on stderr before the usage)
+        for args, status, first in [
+            ((), 2, "trackwatch-report: no record to draw"),
+            (("-o",), 2, "trackwatch-report: -o needs the path of the page to write"),
+            ((record, "-o"), 2, "trackwatch-report: -o needs the path of the page to write"),
+            ((record, "--output"), 2,
+             "trackwatch-report: --output needs the path of the page to write"),
+            ((record, "-o", ""), 2, "trackwatch-report: -o needs the path of the page to write"),
+            ((record, "-o", "a.html", "--output", "b.html"), 2,
+             "trackwatch-report: --output given twice: one page at a time"),
+            (("--bogus", record), 2, "trackwatch-report: unknown option --bogus"),
+            (("--otuput", "x.html", record), 2,
+             "trackwatch-report: unknown option --otuput (did you mean --output?)"),
+            ((record, "--verison"), 2,
+             "trackwatch-report: unknown option --verison (did you mean --version?)"),
+            (("--hlep",), 2, "trackwatch-report: unknown option --hlep (did you mean --help?)"),
+            (("-x", record), 2, "trackwatch-report: unknown option -x"),
+            (("--help",), 0, usage),
+            (("-h",), 0, usage),
+            ((record, "-h"), 0, usage),
+            (("--version",), 0, f"trackwatch-report {version}"),
+            ((record, "--version"), 0, f"trackwatch-report {version}"),
+        ]:
             with self.subTest(args=args):
                 result = run_report(*args, cwd=self.dir)
-                self.assertEqual(result.returncode, status)
-                usage = result.stdout if status == 0 else result.stderr
-                self.assertIn("usage: trackwatch-report RECORD... [-o OUT.html]", usage)
+                self.assertEqual(result.returncode, status, result.stderr)
+                out = result.stdout if status == 0 else result.stderr
+                lines = out.splitlines()
+                self.assertEqual(lines[0], first)
+                if status == 2:
+                    self.assertEqual(result.stdout, "")
+                    self.assertEqual(lines[1], usage)
+                elif first == usage:
+                    self.assertIn("--version", out)
+                else:
+                    self.assertEqual(out, first + "\n")
                 self.assertFalse((self.dir / "r.html").exists())
         # After "--" a name that starts with "-" is a record.
         dashed = self.write("-odd.jsonl", record.read_text())

@@ -19,6 +19,19 @@ class StartupErrors(E2ETest):
         run = self.session(registry=False).run()
         self.assertOpenVrError(run, "VRInitError_Init_PathRegistryNotFound")
         self.assertEqual(run.trace, [])
+        # The loader says its own piece too.
+        self.assertIn("No OpenVR runtime is installed for this user: install SteamVR and run it once.",
+                      run.stderr.splitlines())
+
+    def test_plain_words_follow_the_common_errors_on_standard_error(self):
+        for code, advice in [
+                (121, "The OpenVR runtime (SteamVR) is not running: start it, then run this again."),
+                (108, None)]:
+            with self.subTest(code=code):
+                with self.session(f"init_error {code}\n") as session:
+                    run = session.run()
+                self.assertEqual(len(run.lines), 1, run.stdout)
+                self.assertEqual(run.stderr.splitlines(), [advice] if advice else [])
 
     def test_runtime_folder_without_client_library(self):
         empty = Path(tempfile.mkdtemp(prefix="trackwatch-empty-runtime-"))

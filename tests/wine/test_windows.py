@@ -30,7 +30,7 @@ import test_record
 import test_slot_params
 import test_startup
 
-BODY = test_interrupt.BODY
+BODY = harness.BODY
 SESSION_END = BUILD / "tests" / "wine" / "send_session_end.exe"
 PACKAGE = BUILD / "package" / "trackwatch-windows-x64"
 INIT_ERROR_SYMBOLS = BUILD / "tests" / "wine" / "init_error_symbols.exe"
@@ -84,7 +84,49 @@ class Autostart(WineTest, test_autostart.Autostart):
         return ["wine", str(program), *map(str, args)]
 
     def program_files(self):
-        return [self.autostart_program, self.monitor_program, BUILD / "openvr_api.dll"]
+        windowless = BUILD / "trackwatchw.exe"
+        return [self.autostart_program, self.monitor_program, BUILD / "openvr_api.dll",
+                *([windowless] if windowless.exists() else [])]
+
+    def monitor_in(self, folder):
+        # The windowless trackwatchw.exe when it is there (it logs by itself: no --log).
+        windowless = folder / "trackwatchw.exe"
+        return windowless if windowless.exists() else folder / "trackwatch.exe"
+
+    def log_arguments(self, session):
+        return ""
+
+    def assertNoWarning(self, run, folder):
+        if (folder / "trackwatchw.exe").exists():
+            self.assertEqual(run.stderr, "")
+        else:
+            self.assertEqual(len(run.stderr.splitlines()), 1, run.stderr)
+            self.assertTrue(run.stderr.startswith("Warning: "), run.stderr)
+            self.assertIn("trackwatchw.exe is not there", run.stderr)
+
+    def test_windowless_program_is_preferred(self):
+        # Without trackwatchw.exe: trackwatch.exe, with a warning; with it, status points to
+        # repair, which registers it with the same arguments.
+        session = self.session()
+        program = self.move_programs(session.dir / "programs")
+        windowless = program.parent / "trackwatchw.exe"
+        windowless.unlink(missing_ok=True)
+        run = self.autostart(session, "enable", "--slot-params", program=program)
+        self.assertSucceeded(run)
+        self.assertEqual(run.lines, self.registered(session, program.parent / "trackwatch.exe",
+                                                    "--exit-with-runtime --slot-params"))
+        self.assertIn("console window", run.stderr)
+
+        shutil.copy2(program.parent / "trackwatch.exe", windowless)
+        run = self.autostart(session, "status", program=program)
+        self.assertSucceeded(run)
+        self.assertIn("repair", run.stderr)
+        run = self.autostart(session, "repair", program=program)
+        self.assertSucceeded(run)
+        self.assertEqual(run.stderr, "")
+        self.assertEqual(run.lines, self.registered(session, windowless,
+                                                    "--exit-with-runtime --slot-params"))
+        self.assertTrue(run.lines[1].endswith("trackwatchw.exe"), run.lines)
 
     def manifest_file(self, session):
         return (wine_harness.PREFIX.registry.parents[2] / "Roaming" / "trackwatch" /
@@ -100,10 +142,12 @@ class Autostart(WineTest, test_autostart.Autostart):
         session = self.session()
         run = self.autostart(session, "enable", program=PACKAGE / "trackwatch-autostart.exe")
         self.assertSucceeded(run)
-        self.assertEqual(run.lines, self.registered(session, PACKAGE / "trackwatch.exe"))
+        self.assertEqual(run.lines, self.registered(session, self.monitor_in(PACKAGE)))
 
-    test_record_folder_with_a_space_is_quoted = not_on_windows(
+    test_record_folder_and_log_with_a_space_are_quoted = not_on_windows(
         "%LOCALAPPDATA% is the prefix's own; the quoting is the same code")(lambda self: None)
+    test_status_for_a_binary_without_execute_permission = not_on_windows(
+        "no execute permission bit")(lambda self: None)
     test_manifest_in_the_users_configuration_folder = not_on_windows(
         "XDG folders; %APPDATA% is checked by every other test")(lambda self: None)
     test_warning_for_a_binary_under_usr = not_on_windows("Linux's /usr")(lambda self: None)
@@ -542,12 +586,12 @@ class Package(WineTest):
         self.assertIn("Redistribution and use in source and binary forms",
                       (PACKAGE / "LICENSE-OpenVR.txt").read_text())
         # Only Windows' own DLLs and the OpenVR loader: no libstdc++, libgcc or winpthread.
-        # shell32 for the wide command line (CommandLineToArgvW).
+        # shell32 splits the wide command line.
         monitor_dlls = ["kernel32.dll", "msvcrt.dll", "openvr_api.dll", "shell32.dll",
                         "user32.dll", "ws2_32.dll"]
         for exe, dlls in [("trackwatch.exe", monitor_dlls), ("trackwatchw.exe", monitor_dlls),
                           ("trackwatch-autostart.exe", ["kernel32.dll", "msvcrt.dll",
-                                                        "openvr_api.dll"])]:
+                                                        "openvr_api.dll", "shell32.dll"])]:
             dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", str(PACKAGE / exe)],
                                   check=True, capture_output=True, text=True).stdout
             imports = sorted(set(re.findall(r"DLL Name: (\S+)", dump)))

@@ -1,5 +1,6 @@
 #include "scenario.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -84,6 +85,58 @@ bool parsePattern(std::string text, FramePattern& pattern)
     return !pattern.characters.empty();
 }
 
+/// A pattern of `0` and `1` only, for the properties that are true or false.
+bool parseFlagPattern(const std::string& text, FramePattern& pattern)
+{
+    return parsePattern(text, pattern) &&
+           pattern.characters.find_first_not_of("01") == std::string::npos;
+}
+
+bool parseValue(const std::string& text, int& value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    value = static_cast<int>(number);
+    return *end == '\0' && number == value;
+}
+
+bool parseValue(const std::string& text, float& value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    value = std::strtof(text.c_str(), &end);
+    return *end == '\0' && std::isfinite(value);
+}
+
+/// "200:3,101:2,201" is 3 frames of 200, 2 of 101, then 201 for good; a trailing `*` repeats
+/// the whole list instead.
+template <typename Value>
+bool parseValues(std::string text, FrameValues<Value>& values)
+{
+    values = FrameValues<Value>{};
+    if (!text.empty() && text.back() == '*') {
+        values.cyclic = true;
+        text.pop_back();
+    }
+    std::istringstream pieces(text);
+    std::string piece;
+    while (std::getline(pieces, piece, ',')) {
+        const std::string::size_type colon = piece.find(':');
+        typename FrameValues<Value>::Run run{};
+        unsigned long long count = 1;
+        if (!parseValue(piece.substr(0, colon), run.value) ||
+            (colon != std::string::npos &&
+             (!parseNumber(piece.substr(colon + 1), count) || count == 0 || count > 1000000)))
+            return false;
+        run.frames = count;
+        values.runs.push_back(run);
+    }
+    return !values.runs.empty();
+}
+
 bool setTextKey(TextProperty& property, const std::string& subKey, const std::string& value)
 {
     unsigned long long number = 0;
@@ -123,6 +176,8 @@ bool setDeviceKey(Device& device, const std::string& key, const std::string& val
         return setTextKey(device.controllerType, subKey, value);
     if (base == "serial")
         return setTextKey(device.serialNumber, subKey, value);
+    if (key == "battery.level")
+        return parseValues(value, device.batteryLevel);
     if (!subKey.empty())
         return false;
     if (base == "class")
@@ -133,6 +188,12 @@ bool setDeviceKey(Device& device, const std::string& key, const std::string& val
         return parsePattern(value, device.connected);
     if (base == "valid")
         return parsePattern(value, device.poseValid);
+    if (base == "result")
+        return parseValues(value, device.trackingResult);
+    if (base == "battery")
+        return parseFlagPattern(value, device.providesBattery);
+    if (base == "charging")
+        return parseFlagPattern(value, device.charging);
     return false;
 }
 

@@ -17,6 +17,35 @@ struct FramePattern {
     char at(std::uint64_t frame) const;
 };
 
+/// A number that changes per frame: runs of a value from frame 1 on. The last value holds for
+/// later frames, or, with `cyclic`, the whole list repeats. Empty: the device has no such value.
+template <typename Value>
+struct FrameValues {
+    struct Run {
+        Value value;
+        std::uint64_t frames;
+    };
+    std::vector<Run> runs;
+    bool cyclic = false;
+
+    bool empty() const { return runs.empty(); }
+    Value at(std::uint64_t frame) const
+    {
+        std::uint64_t length = 0;
+        for (const Run& run : runs)
+            length += run.frames;
+        std::uint64_t position = frame == 0 ? 0 : frame - 1;
+        if (cyclic)
+            position %= length;
+        for (const Run& run : runs) {
+            if (position < run.frames)
+                return run.value;
+            position -= run.frames;
+        }
+        return runs.back().value;
+    }
+};
+
 enum class TextMode {
     Normal,       ///< copied with its NUL, or nothing but the needed size when too long
     Fail,         ///< read fails with TrackedProp_UnknownProperty, buffer untouched
@@ -38,6 +67,14 @@ struct Device {
     FramePattern poseValid{"1"};
     TextProperty controllerType{"", TextMode::Fail};
     TextProperty serialNumber{"", TextMode::Fail};
+    /// The pose's eTrackingResult; empty: Running_OK while the pose is valid, else
+    /// Running_OutOfRange.
+    FrameValues<int> trackingResult;
+    /// Prop_DeviceProvidesBatteryStatus_Bool, Prop_DeviceBatteryPercentage_Float and
+    /// Prop_DeviceIsCharging_Bool; an empty one is a property the device does not have.
+    FramePattern providesBattery{""};
+    FrameValues<float> batteryLevel;
+    FramePattern charging{""};
 };
 
 /// Raises `signalNumber` in the process when `call` arrives in `frame` (for `deviceIndex`,

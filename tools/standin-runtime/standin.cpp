@@ -1,5 +1,7 @@
 #include "standin.h"
 
+#include "init_error_names.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdarg>
@@ -58,59 +60,9 @@ void Trace::flush()
 
 const char* initErrorSymbol(vr::EVRInitError error)
 {
-    static const struct {
-        vr::EVRInitError error;
-        const char* symbol;
-    } kSymbols[] = {
-        {vr::VRInitError_None, "VRInitError_None"},
-        {vr::VRInitError_Unknown, "VRInitError_Unknown"},
-        {vr::VRInitError_Init_InstallationNotFound, "VRInitError_Init_InstallationNotFound"},
-        {vr::VRInitError_Init_InstallationCorrupt, "VRInitError_Init_InstallationCorrupt"},
-        {vr::VRInitError_Init_VRClientDLLNotFound, "VRInitError_Init_VRClientDLLNotFound"},
-        {vr::VRInitError_Init_FileNotFound, "VRInitError_Init_FileNotFound"},
-        {vr::VRInitError_Init_FactoryNotFound, "VRInitError_Init_FactoryNotFound"},
-        {vr::VRInitError_Init_InterfaceNotFound, "VRInitError_Init_InterfaceNotFound"},
-        {vr::VRInitError_Init_InvalidInterface, "VRInitError_Init_InvalidInterface"},
-        {vr::VRInitError_Init_UserConfigDirectoryInvalid, "VRInitError_Init_UserConfigDirectoryInvalid"},
-        {vr::VRInitError_Init_HmdNotFound, "VRInitError_Init_HmdNotFound"},
-        {vr::VRInitError_Init_NotInitialized, "VRInitError_Init_NotInitialized"},
-        {vr::VRInitError_Init_PathRegistryNotFound, "VRInitError_Init_PathRegistryNotFound"},
-        {vr::VRInitError_Init_NoConfigPath, "VRInitError_Init_NoConfigPath"},
-        {vr::VRInitError_Init_NoLogPath, "VRInitError_Init_NoLogPath"},
-        {vr::VRInitError_Init_PathRegistryNotWritable, "VRInitError_Init_PathRegistryNotWritable"},
-        {vr::VRInitError_Init_AppInfoInitFailed, "VRInitError_Init_AppInfoInitFailed"},
-        {vr::VRInitError_Init_Retry, "VRInitError_Init_Retry"},
-        {vr::VRInitError_Init_InitCanceledByUser, "VRInitError_Init_InitCanceledByUser"},
-        {vr::VRInitError_Init_AnotherAppLaunching, "VRInitError_Init_AnotherAppLaunching"},
-        {vr::VRInitError_Init_SettingsInitFailed, "VRInitError_Init_SettingsInitFailed"},
-        {vr::VRInitError_Init_ShuttingDown, "VRInitError_Init_ShuttingDown"},
-        {vr::VRInitError_Init_TooManyObjects, "VRInitError_Init_TooManyObjects"},
-        {vr::VRInitError_Init_NoServerForBackgroundApp, "VRInitError_Init_NoServerForBackgroundApp"},
-        {vr::VRInitError_Init_NotSupportedWithCompositor, "VRInitError_Init_NotSupportedWithCompositor"},
-        {vr::VRInitError_Init_NotAvailableToUtilityApps, "VRInitError_Init_NotAvailableToUtilityApps"},
-        {vr::VRInitError_Init_Internal, "VRInitError_Init_Internal"},
-        {vr::VRInitError_Init_HmdDriverIdIsNone, "VRInitError_Init_HmdDriverIdIsNone"},
-        {vr::VRInitError_Init_HmdNotFoundPresenceFailed, "VRInitError_Init_HmdNotFoundPresenceFailed"},
-        {vr::VRInitError_Init_VRMonitorNotFound, "VRInitError_Init_VRMonitorNotFound"},
-        {vr::VRInitError_Init_VRMonitorStartupFailed, "VRInitError_Init_VRMonitorStartupFailed"},
-        {vr::VRInitError_Init_LowPowerWatchdogNotSupported, "VRInitError_Init_LowPowerWatchdogNotSupported"},
-        {vr::VRInitError_Init_InvalidApplicationType, "VRInitError_Init_InvalidApplicationType"},
-        {vr::VRInitError_Init_NotAvailableToWatchdogApps, "VRInitError_Init_NotAvailableToWatchdogApps"},
-        {vr::VRInitError_Init_WatchdogDisabledInSettings, "VRInitError_Init_WatchdogDisabledInSettings"},
-        {vr::VRInitError_Init_VRDashboardNotFound, "VRInitError_Init_VRDashboardNotFound"},
-        {vr::VRInitError_Init_VRDashboardStartupFailed, "VRInitError_Init_VRDashboardStartupFailed"},
-        {vr::VRInitError_Init_VRHomeNotFound, "VRInitError_Init_VRHomeNotFound"},
-        {vr::VRInitError_Init_VRHomeStartupFailed, "VRInitError_Init_VRHomeStartupFailed"},
-        {vr::VRInitError_Init_RebootingBusy, "VRInitError_Init_RebootingBusy"},
-        {vr::VRInitError_Init_FirmwareUpdateBusy, "VRInitError_Init_FirmwareUpdateBusy"},
-        {vr::VRInitError_Init_FirmwareRecoveryBusy, "VRInitError_Init_FirmwareRecoveryBusy"},
-        {vr::VRInitError_Init_USBServiceBusy, "VRInitError_Init_USBServiceBusy"},
-        {vr::VRInitError_Init_VRWebHelperStartupFailed, "VRInitError_Init_VRWebHelperStartupFailed"},
-        {vr::VRInitError_Init_TrackerManagerInitFailed, "VRInitError_Init_TrackerManagerInitFailed"},
-    };
-    for (const auto& entry : kSymbols)
-        if (entry.error == error)
-            return entry.symbol;
+    for (std::size_t i = 0; i < kInitErrorNameCount; ++i)
+        if (kInitErrorNames[i].error == error)
+            return kInitErrorNames[i].symbol;
     return "VRInitError_StandinUnknown";
 }
 
@@ -204,7 +156,10 @@ void System::GetDeviceToAbsoluteTrackingPose(vr::ETrackingUniverseOrigin eOrigin
         pose.bDeviceIsConnected = entry->connected.at(frame) == '1';
         pose.bPoseIsValid = entry->poseValid.at(frame) == '1';
         pose.eTrackingResult =
-            pose.bPoseIsValid ? vr::TrackingResult_Running_OK : vr::TrackingResult_Running_OutOfRange;
+            !entry->trackingResult.empty()
+                ? static_cast<vr::ETrackingResult>(entry->trackingResult.at(frame))
+            : pose.bPoseIsValid ? vr::TrackingResult_Running_OK
+                                : vr::TrackingResult_Running_OutOfRange;
         for (int axis = 0; axis < 3; ++axis)
             pose.mDeviceToAbsoluteTracking.m[axis][axis] = 1.0f;
     }
@@ -283,6 +238,74 @@ uint32_t System::GetStringTrackedDeviceProperty(vr::TrackedDeviceIndex_t unDevic
         return report(vr::TrackedProp_BufferTooSmall, needed);
     std::memcpy(pchValue, text.c_str(), needed);
     return report(vr::TrackedProp_Success, needed);
+}
+
+namespace {
+
+/// Which of the device's true-or-false properties `prop` is; null for any other.
+const FramePattern* flagProperty(const Device& device, vr::ETrackedDeviceProperty prop)
+{
+    switch (prop) {
+    case vr::Prop_DeviceProvidesBatteryStatus_Bool:
+        return &device.providesBattery;
+    case vr::Prop_DeviceIsCharging_Bool:
+        return &device.charging;
+    default:
+        return nullptr;
+    }
+}
+
+/// Whether the device has `prop` at all, of whichever type.
+bool hasProperty(const Device& device, vr::ETrackedDeviceProperty prop)
+{
+    if (prop == vr::Prop_DeviceBatteryPercentage_Float)
+        return !device.batteryLevel.empty();
+    const FramePattern* flag = flagProperty(device, prop);
+    return flag && !flag->characters.empty();
+}
+
+template <typename Value>
+Value answer(vr::ETrackedPropertyError* pError, vr::ETrackedPropertyError error, Value value)
+{
+    if (pError)
+        *pError = error;
+    return value;
+}
+
+} // namespace
+
+bool System::GetBoolTrackedDeviceProperty(vr::TrackedDeviceIndex_t unDeviceIndex,
+                                          vr::ETrackedDeviceProperty prop,
+                                          vr::ETrackedPropertyError* pError)
+{
+    arrive("GetBoolTrackedDeviceProperty", unDeviceIndex, "%u %d %s", unDeviceIndex,
+           static_cast<int>(prop), pError ? "error" : "noerror");
+    const Device* entry = device(unDeviceIndex);
+    if (entry == nullptr)
+        return answer(pError, vr::TrackedProp_InvalidDevice, false);
+    if (!hasProperty(*entry, prop))
+        return answer(pError, vr::TrackedProp_UnknownProperty, false);
+    // As the runtime does, a property asked for as the wrong type is an error of its own.
+    const FramePattern* flag = flagProperty(*entry, prop);
+    if (flag == nullptr)
+        return answer(pError, vr::TrackedProp_WrongDataType, false);
+    return answer(pError, vr::TrackedProp_Success, flag->at(frame) == '1');
+}
+
+float System::GetFloatTrackedDeviceProperty(vr::TrackedDeviceIndex_t unDeviceIndex,
+                                            vr::ETrackedDeviceProperty prop,
+                                            vr::ETrackedPropertyError* pError)
+{
+    arrive("GetFloatTrackedDeviceProperty", unDeviceIndex, "%u %d %s", unDeviceIndex,
+           static_cast<int>(prop), pError ? "error" : "noerror");
+    const Device* entry = device(unDeviceIndex);
+    if (entry == nullptr)
+        return answer(pError, vr::TrackedProp_InvalidDevice, 0.0f);
+    if (!hasProperty(*entry, prop))
+        return answer(pError, vr::TrackedProp_UnknownProperty, 0.0f);
+    if (prop != vr::Prop_DeviceBatteryPercentage_Float)
+        return answer(pError, vr::TrackedProp_WrongDataType, 0.0f);
+    return answer(pError, vr::TrackedProp_Success, entry->batteryLevel.at(frame));
 }
 
 // The rest of the interface: the monitor never calls these, so each only leaves a trace line
@@ -374,22 +397,6 @@ vr::TrackedDeviceIndex_t System::GetTrackedDeviceIndexForControllerRole(vr::ETra
 {
     unexpected("GetTrackedDeviceIndexForControllerRole");
     return vr::k_unTrackedDeviceIndexInvalid;
-}
-bool System::GetBoolTrackedDeviceProperty(vr::TrackedDeviceIndex_t, vr::ETrackedDeviceProperty,
-                                          vr::ETrackedPropertyError* pError)
-{
-    unexpected("GetBoolTrackedDeviceProperty");
-    if (pError)
-        *pError = vr::TrackedProp_UnknownProperty;
-    return false;
-}
-float System::GetFloatTrackedDeviceProperty(vr::TrackedDeviceIndex_t, vr::ETrackedDeviceProperty,
-                                            vr::ETrackedPropertyError* pError)
-{
-    unexpected("GetFloatTrackedDeviceProperty");
-    if (pError)
-        *pError = vr::TrackedProp_UnknownProperty;
-    return 0.0f;
 }
 int32_t System::GetInt32TrackedDeviceProperty(vr::TrackedDeviceIndex_t, vr::ETrackedDeviceProperty,
                                               vr::ETrackedPropertyError* pError)

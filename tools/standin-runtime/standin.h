@@ -61,6 +61,13 @@ public:
                                             vr::ETrackedDeviceProperty prop, char* pchValue,
                                             uint32_t unBufferSize,
                                             vr::ETrackedPropertyError* pError) override;
+    // The battery's properties.
+    bool GetBoolTrackedDeviceProperty(vr::TrackedDeviceIndex_t unDeviceIndex,
+                                      vr::ETrackedDeviceProperty prop,
+                                      vr::ETrackedPropertyError* pError) override;
+    float GetFloatTrackedDeviceProperty(vr::TrackedDeviceIndex_t unDeviceIndex,
+                                        vr::ETrackedDeviceProperty prop,
+                                        vr::ETrackedPropertyError* pError) override;
 
     // Everything else only shows up in the trace.
     void GetRecommendedRenderTargetSize(uint32_t* pnWidth, uint32_t* pnHeight) override;
@@ -89,12 +96,6 @@ public:
                         const vr::HmdMatrix34_t* pTransform) override;
     vr::TrackedDeviceIndex_t GetTrackedDeviceIndexForControllerRole(
         vr::ETrackedControllerRole unDeviceType) override;
-    bool GetBoolTrackedDeviceProperty(vr::TrackedDeviceIndex_t unDeviceIndex,
-                                      vr::ETrackedDeviceProperty prop,
-                                      vr::ETrackedPropertyError* pError) override;
-    float GetFloatTrackedDeviceProperty(vr::TrackedDeviceIndex_t unDeviceIndex,
-                                        vr::ETrackedDeviceProperty prop,
-                                        vr::ETrackedPropertyError* pError) override;
     int32_t GetInt32TrackedDeviceProperty(vr::TrackedDeviceIndex_t unDeviceIndex,
                                           vr::ETrackedDeviceProperty prop,
                                           vr::ETrackedPropertyError* pError) override;
@@ -146,7 +147,8 @@ private:
     void unexpected(const char* call);
 };
 
-/// Symbolic name of an init error, as the runtime reports it.
+/// Symbolic name of an init error, as the runtime reports it; "VRInitError_StandinUnknown"
+/// for a code the header does not name.
 const char* initErrorSymbol(vr::EVRInitError error);
 
 } // namespace standin

@@ -159,6 +159,49 @@ TEST(SessionSummary, LostTogether)
     }
 }
 
+TEST(SessionSummary, ResultsOffsAndBattery)
+{
+    const SessionSummary summary = summaryOf(
+        startLine() + deviceLine(0, kHand, "tracking", "Running_OK") +
+        deviceLine(0, kLeftFoot, "tracking", "Calibrating_InProgress") +
+        batteryLine(10, kLeftFoot, 0.5) + batteryLine(10, kHand, 0.9) +
+        deviceLine(1000, kLeftFoot, "tracking", "Running_OK") +
+        // a result changing while the state stays: degraded, then lost out of range, which
+        // stays one loss when the result changes during it
+        deviceLine(2000, kLeftFoot, "tracking", "Running_OutOfRange") +
+        deviceLine(2500, kLeftFoot, "lost", "Running_OutOfRange") +
+        deviceLine(2700, kLeftFoot, "lost", "Calibrating_OutOfRange") +
+        deviceLine(3000, kLeftFoot, "tracking", "Running_OK") + batteryLine(3500, kLeftFoot, 0.3) +
+        deviceLine(4000, kLeftFoot, "off") + deviceLine(5000, kLeftFoot, "lost", 1) +
+        batteryLine(5500, kLeftFoot, 0.08) + deviceLine(6000, kLeftFoot, "off") +
+        deviceLine(7000, kHand, "off") + endLine(8000));
+    const DeviceHistory& foot = summary.devices[1];
+    EXPECT_EQ(pairs(foot.degraded), (Pairs{{0, 1000}, {2000, 2500}}));
+    EXPECT_EQ(foot.degraded[0].result, 100);
+    EXPECT_EQ(foot.degraded[1].result, 201);
+    EXPECT_EQ(pairs(foot.lost), (Pairs{{2500, 3000}, {5000, 6000}}));
+    EXPECT_EQ(foot.losses, 2u);
+    EXPECT_EQ(foot.lost[0].result, 201);
+    EXPECT_EQ(foot.lost[1].result, 1);
+    EXPECT_EQ(foot.offs, 2u);
+    EXPECT_EQ(foot.offMs, 1000 + 2000);
+    EXPECT_EQ(foot.offLevels, (std::vector<float>{0.3f, 0.08f}));
+    EXPECT_FLOAT_EQ(foot.lowestBattery, 0.08f);
+    EXPECT_EQ(foot.endState, DeviceState::Off);
+
+    const DeviceHistory& hand = summary.devices[0];
+    EXPECT_TRUE(hand.degraded.empty());
+    EXPECT_EQ(hand.offLevels, (std::vector<float>{0.9f}));
+    EXPECT_EQ(hand.battery.size(), 1u);
+
+    // Without battery lines, a switch-off's level is not known.
+    const SessionSummary old = summaryOf(startLine() + deviceLine(0, kHand, "tracking") +
+                                         deviceLine(100, kHand, "off") + endLine(200));
+    EXPECT_EQ(old.devices[0].offLevels, (std::vector<float>{kUnknownBattery}));
+    EXPECT_LT(old.devices[0].lowestBattery, 0.0f);
+    EXPECT_TRUE(old.devices[0].degraded.empty());
+}
+
 TEST(SessionSummary, SessionsNewestFirst)
 {
     std::vector<RecordFile> files;

@@ -10,67 +10,6 @@ namespace {
 
 using namespace report_fixture;
 
-TEST(RecordTime, ReadsTheRecordsClock)
-{
-    const struct {
-        const char* text;
-        bool valid;
-        const char* clock; // formatClock of the wall time, with milliseconds
-        const char* date;
-        int offsetMinutes;
-    } rows[] = {
-        {"2026-12-22T19:04:05.123+01:00", true, "19:04:05.123", "2026-12-22", 60},
-        {"2026-12-22T19:04:05.123-03:30", true, "19:04:05.123", "2026-12-22", -210},
-        {"2026-12-22T19:04:05.123Z", true, "19:04:05.123", "2026-12-22", 0},
-        {"2026-12-22T19:04:05+0545", true, "19:04:05.000", "2026-12-22", 345},
-        {"2026-12-22T19:04:05.1+01", true, "19:04:05.100", "2026-12-22", 60},
-        {"2026-12-22T19:04:05.123456+01:00", true, "19:04:05.123", "2026-12-22", 60},
-        {"2024-02-29T00:00:00.000+00:00", true, "00:00:00.000", "2024-02-29", 0},
-        {"1969-12-31T23:59:59.999+00:00", true, "23:59:59.999", "1969-12-31", 0},
-        // not a moment of a record
-        {"2026-12-22 19:04:05.123+01:00", false, "", "", 0},
-        {"2026-12-22T19:04:05.123", false, "", "", 0}, // no offset: whose clock?
-        {"2026-13-22T19:04:05.123+01:00", false, "", "", 0},
-        {"2026-12-22T24:04:05.123+01:00", false, "", "", 0},
-        {"2026-12-22T19:04:05.+01:00", false, "", "", 0},
-        {"2026-12-22T19:04:05.123+01:00x", false, "", "", 0},
-        {"", false, "", "", 0},
-    };
-    for (const auto& row : rows) {
-        const auto time = parseRecordTime(row.text);
-        ASSERT_EQ(time.has_value(), row.valid) << row.text;
-        if (!time)
-            continue;
-        EXPECT_EQ(formatClock(time->wallMs, true), row.clock) << row.text;
-        EXPECT_EQ(formatDate(time->wallMs), row.date) << row.text;
-        EXPECT_EQ(time->utcOffsetMinutes, row.offsetMinutes) << row.text;
-    }
-    // The same moment written in two zones.
-    EXPECT_EQ(parseRecordTime("2026-12-22T19:04:05.123+01:00")->utcMs(),
-              parseRecordTime("2026-12-22T18:04:05.123Z")->utcMs());
-}
-
-TEST(RecordTime, Durations)
-{
-    const struct {
-        std::int64_t ms;
-        const char* text;
-    } rows[] = {
-        {0, "0 ms"},
-        {999, "999 ms"},
-        {1000, "1.0 s"},
-        {4899, "4.9 s"},
-        {59949, "59.9 s"},
-        {59950, "1 min 00 s"},
-        {61499, "1 min 01 s"},
-        {3599499, "59 min 59 s"},
-        {3599500, "1 h 00 min"},
-        {28800000, "8 h 00 min"},
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ(formatDuration(row.ms), row.text) << row.ms;
-}
-
 TEST(RecordReading, SessionsDevicesAndChanges)
 {
     // Two sessions in one file, the second appended after the first's end line.
@@ -130,9 +69,9 @@ TEST(RecordReading, ALineThatCannotBeReadIsSkippedAndCounted)
         const char* line;
         const char* reason;
     } rows[] = {
-        {"this is not a record", "not JSON"},
-        {"{\"event\":\"device\",\"t_ms\":150", "not JSON"}, // torn, but not the last line
-        {"[1,2,3]", "not a JSON object"},
+        {"this is not a record", "not a record line (not JSON)"},
+        {"{\"event\":\"device\",\"t_ms\":150", "not a record line (not JSON)"}, // torn, not last
+        {"[1,2,3]", "not a record line (not a JSON object)"},
         {"{\"t_ms\":150}", "no \"event\""},
         {"{\"event\":7}", "\"event\" is 7, not text"},
         {"{\"event\":\"pause\",\"t_ms\":150}", "unknown event \"pause\""},
@@ -246,11 +185,129 @@ TEST(RecordReading, TornLines)
     EXPECT_EQ(appended.skippedCount, 0u);
     EXPECT_EQ(appended.sessions.size(), 2u);
 
+    // Only a JSON object cut short is torn: other text at the end is no record line.
+    for (const char* last : {"hello world", "{\"event\":\"end\"}x", "[1,2", "\"event"}) {
+        const RecordFile notTorn = readRecordText("r.jsonl", withoutEnd + last);
+        EXPECT_TRUE(notTorn.tornLines.empty()) << last;
+        ASSERT_EQ(notTorn.skipped.size(), 1u) << last;
+        EXPECT_EQ(notTorn.skipped[0].reason, "not a record line (not JSON)") << last;
+    }
+    const RecordFile indented = readRecordText("r.jsonl", withoutEnd + "  " + torn);
+    EXPECT_EQ(indented.tornLines, std::vector<std::size_t>{15});
+
     // A whole line is not torn, whatever it lacks: a missing field is skipped and counted.
     const RecordFile lastLineIncomplete =
         readRecordText("r.jsonl", withoutEnd + R"({"event":"end","t_ms":9100})");
     EXPECT_TRUE(lastLineIncomplete.tornLines.empty());
     EXPECT_EQ(lastLineIncomplete.skippedCount, 1u);
+}
+
+TEST(RecordReading, OneLineFarAheadCostsOnlyItself)
+{
+    const Device knee{7, "LeftKnee", "vive_tracker_left_knee", "LHR-K"};
+    const Device handedOver{1, "RightHand", "knuckles", "LHR-KL01"};
+    // A line 27 hours ahead of its own "time", which is where it belongs.
+    auto ahead = [](std::int64_t tMs, const Device& device, const char* state) {
+        std::string line = deviceLine(tMs, device, state);
+        const std::string written = "\"t_ms\":" + std::to_string(tMs) + ",";
+        return line.replace(line.find(written), written.size(), "\"t_ms\":97209000,");
+    };
+    const std::string before = startLine() + deviceLine(0, kHand, "tracking") +
+                               deviceLine(0, kLeftFoot, "tracking") + deviceLine(1000, kHand, "lost");
+    const std::string after = deviceLine(3000, kHand, "tracking") +
+                              deviceLine(4000, kLeftFoot, "lost") + endLine(5000);
+    const struct {
+        const char* name;
+        std::string line;
+    } rows[] = {
+        {"a known device", ahead(2000, kLeftFoot, "lost")},
+        {"a new device", ahead(2000, knee, "lost")},
+        {"another device at a known index", ahead(2000, {3, "LeftFoot", "t", "LHR-OTHER"}, "off")},
+        {"a known device in another slot", ahead(2000, handedOver, "lost")},
+    };
+    for (const auto& row : rows) {
+        const RecordFile file = readRecordText("r.jsonl", before + row.line + after);
+        ASSERT_EQ(file.skipped.size(), 1u) << row.name;
+        EXPECT_EQ(file.skipped[0].line, 5u) << row.name;
+        EXPECT_EQ(file.skipped[0].reason, "\"t_ms\" 97209000 is far ahead of the lines around it "
+                                          "and of its own \"time\"")
+            << row.name;
+        const RecordSession& session = file.sessions.at(0);
+        EXPECT_EQ(session.lastMs, 5000) << row.name;
+        ASSERT_EQ(session.devices.size(), 2u) << row.name;
+        EXPECT_EQ(session.devices[0].slot, "LeftHand") << row.name;
+        EXPECT_EQ(session.changes.size(), 5u) << row.name;
+        EXPECT_EQ(session.changes.back().tMs, 4000) << row.name;
+    }
+
+    // A line whose t_ms agrees with its time is believed, and a line before it is the odd one.
+    std::string agreeing = deviceLine(97209000, kLeftFoot, "lost");
+    const RecordFile file = readRecordText("r.jsonl", before + agreeing + after);
+    EXPECT_EQ(file.skippedCount, 3u);
+    EXPECT_EQ(file.sessions.at(0).lastMs, 97209000);
+    // So is one far behind: it alone is skipped.
+    std::string behind = deviceLine(1500, kLeftFoot, "lost");
+    behind.replace(behind.find("\"t_ms\":1500"), 11, "\"t_ms\":10");
+    const RecordFile lagging = readRecordText("r.jsonl", startLine() + deviceLine(1000, kHand, "lost") +
+                                                 behind + deviceLine(2000, kHand, "tracking"));
+    ASSERT_EQ(lagging.skipped.size(), 1u);
+    EXPECT_EQ(lagging.skipped[0].line, 3u);
+}
+
+TEST(RecordReading, ResultsAndBatteryLines)
+{
+    const RecordFile file = readRecordText(
+        "r.jsonl", startLine() + deviceLine(0, kHand, "tracking") +
+                       deviceLine(0, kLeftFoot, "tracking", "Running_OK") +
+                       batteryLine(5, kLeftFoot, 0.18) + batteryLine(6, kHand, 1) +
+                       deviceLine(100, kLeftFoot, "tracking", "Running_OutOfRange") +
+                       deviceLine(200, kLeftFoot, "lost", 42) + deviceLine(300, kLeftFoot, "off") +
+                       batteryLine(400, kHand, 0.5, true) + endLine(500));
+    EXPECT_EQ(file.skippedCount, 0u);
+    const RecordSession& session = file.sessions.at(0);
+    std::vector<std::int32_t> results;
+    for (const StateChange& change : session.changes)
+        results.push_back(change.result);
+    // A line of the record before "result" has none; nor has "off".
+    EXPECT_EQ(results, (std::vector<std::int32_t>{kNoTrackingResult, 200, 201, 42,
+                                                  kNoTrackingResult}));
+    ASSERT_EQ(session.batteries.size(), 3u);
+    EXPECT_EQ(session.batteries[0].device, 1u);
+    EXPECT_FLOAT_EQ(session.batteries[0].level, 0.18f);
+    EXPECT_FALSE(session.batteries[0].charging);
+    EXPECT_EQ(session.batteries[1].device, 0u);
+    EXPECT_FLOAT_EQ(session.batteries[1].level, 1.0f);
+    EXPECT_TRUE(session.batteries[2].charging);
+    EXPECT_EQ(session.batteries[2].tMs, 400);
+
+    const std::string device =
+        R"({"event":"device","t_ms":150,"time":"x","index":3,"slot":"LeftFoot","type":"t","serial":"s","state":"lost",)";
+    const std::string battery = R"({"event":"battery","t_ms":150,"time":"x",)";
+    const struct {
+        std::string line;
+        const char* reason;
+    } rows[] = {
+        {device + R"("result":"Running_Fine"})", "\"result\" is \"Running_Fine\", not the name of a tracking result"},
+        {device + R"("result":true})", "\"result\" is true, not a whole number"},
+        {device + R"("result":200.5})", "\"result\" is 200.5, not a whole number"},
+        {battery + R"("index":3,"level":1.5,"charging":false})", "\"level\" is 1.5, not a number 0 to 1"},
+        {battery + R"("index":3,"level":"18 %","charging":false})", "\"level\" is \"18 %\", not a number 0 to 1"},
+        {battery + R"("index":3,"charging":false})", "no \"level\""},
+        {battery + R"("index":3,"level":0.5})", "no \"charging\""},
+        {battery + R"("index":3,"level":0.5,"charging":1})", "\"charging\" is 1, not true or false"},
+        {battery + R"("index":9,"level":0.5,"charging":false})", "no device line for index 9 before it"},
+        {battery + R"("level":0.5,"charging":false})", "no \"index\""},
+    };
+    for (const auto& row : rows) {
+        const RecordFile bad = readRecordText(
+            "r.jsonl", startLine() + deviceLine(100, kLeftFoot, "tracking") + row.line + "\n" +
+                           deviceLine(200, kLeftFoot, "lost") + endLine(300));
+        ASSERT_EQ(bad.skipped.size(), 1u) << row.line;
+        EXPECT_EQ(bad.skipped[0].reason.rfind(row.reason, 0), 0u)
+            << row.line << "\n  gave: " << bad.skipped[0].reason;
+        EXPECT_EQ(bad.sessions.at(0).changes.size(), 2u);
+        EXPECT_TRUE(bad.sessions[0].batteries.empty());
+    }
 }
 
 TEST(RecordReading, ManyBadLinesAreCountedButOnlyTheFirstKept)

@@ -1,0 +1,93 @@
+#include "report/what_to_try.h"
+#include "report_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace report_fixture;
+
+const Device kWaist{5, "Waist", "vive_tracker_waist", "LHR-W"};
+
+/// Per suggestion, its devices' indices and a few words of it.
+std::vector<std::pair<std::vector<int>, std::string>> suggestionsOf(const std::string& record)
+{
+    const Page page = pageOf(record);
+    std::vector<std::pair<std::vector<int>, std::string>> found;
+    for (const Suggestion& suggestion : whatToTry(page.sessions.at(0))) {
+        std::vector<int> indices;
+        for (const std::uint32_t device : suggestion.devices)
+            indices.push_back(static_cast<int>(page.files[0].sessions[0].devices[device].index));
+        found.emplace_back(indices, suggestion.text);
+    }
+    return found;
+}
+
+TEST(WhatToTry, DrawnFromWhatHappened)
+{
+    const std::string start = startLine() + deviceLine(0, kHand, "tracking") +
+                              deviceLine(0, kLeftFoot, "tracking") +
+                              deviceLine(0, kRightFoot, "tracking") + deviceLine(0, kWaist, "tracking");
+    const struct {
+        const char* name;
+        std::string lines;
+        std::vector<std::vector<int>> devices;
+        std::vector<const char*> words;
+    } rows[] = {
+        {"nothing happened", "", {}, {}},
+        {"lost, but not out of range, alone",
+         deviceLine(1000, kHand, "lost", "Calibrating_InProgress") + deviceLine(1500, kHand, "tracking") +
+             deviceLine(3000, kHand, "lost") + deviceLine(3500, kHand, "tracking"),
+         {},
+         {}},
+        {"out of range, either kind",
+         deviceLine(1000, kLeftFoot, "lost", "Running_OutOfRange") +
+             deviceLine(1500, kLeftFoot, "tracking", "Running_OK") +
+             deviceLine(3000, kWaist, "lost", "Calibrating_OutOfRange") +
+             deviceLine(3500, kWaist, "tracking", "Running_OK"),
+         {{3, 5}},
+         {"LeftFoot #3 and Waist #5: they lost tracking out of range twice"}},
+        {"switched off flat, and with charge left",
+         batteryLine(10, kHand, 0.10) + batteryLine(10, kWaist, 0.45) + deviceLine(1000, kHand, "off") +
+             deviceLine(2000, kWaist, "off"),
+         {{1}, {5}},
+         {"Charge LeftHand #1 before the next session: it switched off at 10 %",
+          "Waist #5 switched off with charge left (45 %): move the radio dongle"}},
+        {"switched off, battery not known", deviceLine(1000, kHand, "off"), {}, {}},
+        {"lost together",
+         deviceLine(1000, kLeftFoot, "lost") + deviceLine(1000, kRightFoot, "lost") +
+             deviceLine(1200, kLeftFoot, "tracking") + deviceLine(1200, kRightFoot, "tracking") +
+             deviceLine(5000, kWaist, "lost") + deviceLine(5100, kLeftFoot, "lost"),
+         {{3, 4, 5}},
+         {"LeftFoot #3, RightFoot #4 and Waist #5 were lost together twice: look at what they "
+          "share, a base station"}},
+    };
+    for (const auto& row : rows) {
+        const auto found = suggestionsOf(start + row.lines + endLine(9000));
+        ASSERT_EQ(found.size(), row.devices.size()) << row.name;
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].first, row.devices[i]) << row.name;
+            EXPECT_NE(found[i].second.find(row.words[i]), std::string::npos)
+                << row.name << "\n  gave: " << found[i].second;
+        }
+    }
+}
+
+TEST(WhatToTry, OnThePageEachWithItsDevices)
+{
+    const Page page = pageOf(nineSeconds());
+    const auto items = elements(page.html, "li");
+    ASSERT_FALSE(items.empty());
+    EXPECT_NE(page.html.find("<ul class=\"try\">\n<li data-devices=\"3 4\">LeftFoot #3 and "
+                             "RightFoot #4 were lost together once"),
+              std::string::npos);
+    // Nothing to try, no list.
+    EXPECT_EQ(pageOf(startLine() + deviceLine(0, kHand, "tracking") + endLine(10))
+                  .html.find("class=\"try\""),
+              std::string::npos);
+}
+
+} // namespace
