@@ -19,7 +19,7 @@ class ClosedOutput(E2ETest):
         # Device 1 changes state every frame, so every cycle after the close writes a line into
         # a pipe no one reads (`trackwatch | head -n 1`).
         session = self.session(BODY)
-        session.start()
+        process = session.start()
         first = process.stdout.readline()
         self.assertIn(b"#1 [knuckles|L] Tracking", first)
         process.stdout.close()
