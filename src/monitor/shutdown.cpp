@@ -75,11 +75,17 @@ EndCause causeOf(int trigger)
     }
     vr::VR_Shutdown();
     if (!gEndDatagramsTaken.exchange(true)) {
-        sendLostMask(0);
-        if (gSlotParams)
-            sendSlotParams(0);
-        if (gBattery)
-            sendLowBatteryOff();
+        // The same datagrams as the cycle's sends, on the socket readied at start: an end starts
+        // no sockets. Without it the cycle's own sends, which report what fails.
+        if (endDatagramsReady()) {
+            sendEndDatagramsAtOnce(gSlotParams, gBattery);
+        } else {
+            sendLostMask(0);
+            if (gSlotParams)
+                sendSlotParams(0);
+            if (gBattery)
+                sendLowBatteryOff();
+        }
     }
     if (!gRecordEndTaken.exchange(true))
         recordSessionEnd(causeOf(trigger), trigger > 0 ? trigger : 0);

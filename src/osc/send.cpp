@@ -177,3 +177,8 @@ void sendEndDatagramsAtOnce(bool slotParams, bool battery)
         sendDatagram(gEnd.socket, gDestination.address, gDestination.port,
                      {gEnd.lowBatteryOff.bytes.data(), gEnd.lowBatteryOff.size});
 }
+
+bool endDatagramsReady()
+{
+    return gEnd.socket != kNoUdpSocket;
+}
