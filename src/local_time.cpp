@@ -1,6 +1,22 @@
 #include "local_time.h"
 
 #include <chrono>
+#include <cstdio>
+
+namespace {
+
+/// Seconds east of UTC in effect at `seconds`.
+long utcOffsetSeconds(std::time_t seconds, std::tm local)
+{
+#ifdef _WIN32
+    return static_cast<long>(_mkgmtime(&local) - seconds);
+#else
+    (void)seconds;
+    return local.tm_gmtoff;
+#endif
+}
+
+} // namespace
 
 std::int64_t wallClockMilliseconds()
 {
@@ -32,4 +48,19 @@ LocalMoment localMoment(std::int64_t millisecondsSinceEpoch)
     localtime_r(&moment.seconds, &moment.local);
 #endif
     return moment;
+}
+
+IsoTimeText formatIsoLocalTime(std::int64_t millisecondsSinceEpoch)
+{
+    const LocalMoment moment = localMoment(millisecondsSinceEpoch);
+    const long offset = utcOffsetSeconds(moment.seconds, moment.local);
+    const long offsetMinutes = (offset < 0 ? -offset : offset) / 60;
+
+    IsoTimeText text{};
+    const std::size_t length =
+        std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%S", &moment.local);
+    std::snprintf(text.data() + length, text.size() - length, ".%03d%c%02ld:%02ld",
+                  moment.milliseconds, offset < 0 ? '-' : '+', offsetMinutes / 60,
+                  offsetMinutes % 60);
+    return text;
 }

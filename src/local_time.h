@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -27,3 +28,7 @@ struct LocalMoment {
 /// The platform's local-time conversion of a moment given in milliseconds since the epoch; a
 /// moment before the epoch still gets its own second and 0-999 ms.
 LocalMoment localMoment(std::int64_t millisecondsSinceEpoch);
+
+/// "2026-12-22T19:04:05.123+01:00": local time with milliseconds (truncated) and UTC offset.
+using IsoTimeText = std::array<char, 32>;
+IsoTimeText formatIsoLocalTime(std::int64_t millisecondsSinceEpoch);

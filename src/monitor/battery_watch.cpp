@@ -1,5 +1,6 @@
 #include "monitor/battery_watch.h"
 
+#include "console_output.h"
 #include "monitor/shutdown.h"
 #include "monitor/transition_log.h"
 #include "osc/send.h"
@@ -56,8 +57,7 @@ void writeLine(vr::TrackedDeviceIndex_t index, const BatteryDevice& device, cons
     const std::size_t length =
         formatDeviceLine(gLine, formatTimestamp(moment.wallMs), index, device.type.view(),
                          device.serial.view(), what);
-    std::fwrite(gLine, 1, length, stdout);
-    std::fflush(stdout);
+    writeConsoleText(ConsoleStream::Output, std::string_view(gLine, length));
 }
 
 void readLevel(vr::IVRSystem* system, vr::TrackedDeviceIndex_t index, BatteryDevice& device,

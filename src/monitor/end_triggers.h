@@ -7,3 +7,11 @@
 
 /// Installs them all. Called once the runtime is attached and the end is prepared.
 void installEndTriggers();
+
+/// Called first of all: the platform's own defaults for the console's signals.
+void prepareEndTriggers();
+
+/// The windowless build on Windows asks an earlier one running in the same user session to end,
+/// and waits (5 s at most) for its process to end, before the runtime is touched. Nothing
+/// elsewhere.
+void endEarlierInstance();

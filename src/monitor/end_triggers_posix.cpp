@@ -26,3 +26,7 @@ void installEndTriggers()
     std::signal(SIGTERM, onEndSignal);
     std::signal(SIGHUP, onEndSignal);
 }
+
+void prepareEndTriggers() {}
+
+void endEarlierInstance() {}

@@ -1,13 +1,14 @@
 #include "monitor/end_triggers.h"
 
+#include "console_output.h"
 #include "monitor/shutdown.h"
 #include "platform/wake.h"
 
 #include <windows.h>
 
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
+#include <cwctype>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -19,17 +20,15 @@ constexpr const wchar_t* kSessionEndWindowClass = L"trackwatch-session-end";
 /// seconds Windows grants before it ends the process itself.
 constexpr int kEndSentWaitMs = 3000;
 
-void onEndSignal(int signalNumber)
-{
-    // The C runtime puts the default action back before each call; ours goes back at once, so a
-    // later Ctrl+C reaches the shutdown's rules rather than killing the process before the zero
-    // datagram is out.
-    std::signal(signalNumber, onEndSignal);
-    // The console runs this on a thread of its own while the main thread may be inside a cycle:
-    // it only records the signal, and the main thread ends at its next check, because
-    // VR_Shutdown unloads the runtime under any query still running.
-    noteEndSignal(signalNumber);
-}
+/// How long the hidden window's thread may take to make it before the cycle starts without it.
+constexpr DWORD kWindowReadyWaitMs = 5000;
+
+/// How long a newer windowless instance waits for the older one's process to end.
+constexpr DWORD kTakeOverWaitMs = 5000;
+
+/// The numbers the notices give Ctrl+C and Ctrl+Break: the C runtime's SIGINT and SIGBREAK.
+constexpr int kCtrlCSignal = 2;
+constexpr int kCtrlBreakSignal = 21;
 
 /// Windows ends the process as soon as the console handler or the window procedure returns, so
 /// both hold it until the zero datagram is out, or end at once themselves when the main thread
@@ -45,13 +44,21 @@ void endWithTheSession()
 BOOL WINAPI onConsoleControl(DWORD event)
 {
     switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+        // The console runs this on a thread of its own while the main thread may be inside a
+        // cycle: it only records the signal, and the main thread ends at its next check,
+        // because VR_Shutdown unloads the runtime under any query still running. Handled here,
+        // not by the C runtime's signal(), whose handler is gone from the moment it is called
+        // until it is put back.
+        noteEndSignal(event == CTRL_C_EVENT ? kCtrlCSignal : kCtrlBreakSignal);
+        return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
         endWithTheSession();
         return TRUE;
     default:
-        // Ctrl+C and Ctrl+Break go on to the C runtime's handler, which raises the signals.
         return FALSE;
     }
 }
@@ -67,8 +74,9 @@ LRESULT CALLBACK onSessionEndMessage(HWND window, UINT message, WPARAM wParam, L
             endWithTheSession();
         return 0;
     case WM_CLOSE:
-        // A close request (taskkill without /F sends one) leaves the window in place: without it
-        // the end of the session would go unheard.
+        // A close request (taskkill without /F sends one): the orderly end, without a notice.
+        // The window stays, so the end of the session is still heard meanwhile.
+        noteCloseRequested();
         return 0;
     default:
         return DefWindowProcW(window, message, wParam, lParam);
@@ -78,17 +86,26 @@ LRESULT CALLBACK onSessionEndMessage(HWND window, UINT message, WPARAM wParam, L
 /// Log-off and shut-down reach a process that has user32.dll loaded (the OpenVR loader brings
 /// it in) only as messages to its top-level windows, so the program keeps one: never shown, and
 /// not message-only, because those windows are not told.
-DWORD WINAPI runSessionEndWindow(void*)
+/// Set by the window's thread once the window is made, or could not be.
+struct WindowStart {
+    HANDLE ready = nullptr;
+    HWND window = nullptr;
+};
+WindowStart gWindowStart;
+
+DWORD WINAPI runSessionEndWindow(void* context)
 {
+    WindowStart& start = *static_cast<WindowStart*>(context);
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = onSessionEndMessage;
     windowClass.hInstance = instance;
     windowClass.lpszClassName = kSessionEndWindowClass;
-    if (RegisterClassW(&windowClass) == 0)
-        return 0;
-    const HWND window = CreateWindowExW(0, kSessionEndWindowClass, L"trackwatch", WS_OVERLAPPED,
-                                        0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
+    if (RegisterClassW(&windowClass) != 0)
+        start.window = CreateWindowExW(0, kSessionEndWindowClass, L"trackwatch", WS_OVERLAPPED,
+                                       0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
+    const HWND window = start.window;
+    SetEvent(start.ready);
     if (window == nullptr)
         return 0;
     MSG message;
@@ -97,19 +114,90 @@ DWORD WINAPI runSessionEndWindow(void*)
     return 0;
 }
 
+/// The file name of a process's image, lower-case; empty when it cannot be read.
+std::wstring imageNameOf(HANDLE process)
+{
+    wchar_t path[MAX_PATH * 4];
+    DWORD size = static_cast<DWORD>(std::size(path));
+    if (!QueryFullProcessImageNameW(process, 0, path, &size))
+        return {};
+    std::wstring name(path, size);
+    name = name.substr(name.find_last_of(L"\\/") + 1);
+    for (wchar_t& c : name)
+        c = static_cast<wchar_t>(std::towlower(c));
+    return name;
+}
+
 } // namespace
+
+void prepareEndTriggers()
+{
+    // A process started in a new process group starts with Ctrl+C ignored; the default action
+    // (the end, nothing sent) applies until the handler is installed.
+    SetConsoleCtrlHandler(nullptr, FALSE);
+}
 
 void installEndTriggers()
 {
-    std::signal(SIGINT, onEndSignal);
-    std::signal(SIGBREAK, onEndSignal);
-    // Installed after the C runtime's own handler, so it is asked first.
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
 
-    // The window lives on a thread of its own, so start-up does not wait for it; the thread
-    // ends with the process. Without it (out of memory or handles) log-off and shut-down end the
-    // program as Windows ends any other, without the zero datagram.
-    const HANDLE thread = CreateThread(nullptr, 0, runSessionEndWindow, nullptr, 0, nullptr);
-    if (thread != nullptr)
+    // The window lives on a thread of its own, which ends with the process; the cycle starts
+    // once it is there, so no close or log-off can come before it. Without it (out of memory
+    // or handles) log-off and shut-down end the program as Windows ends any other, without the
+    // zero datagram.
+    WindowStart& start = gWindowStart;
+    start.ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE thread = start.ready == nullptr
+                              ? nullptr
+                              : CreateThread(nullptr, 0, runSessionEndWindow, &start, 0, nullptr);
+    bool made = false;
+    if (thread != nullptr) {
+        made = WaitForSingleObject(start.ready, kWindowReadyWaitMs) == WAIT_OBJECT_0 &&
+               start.window != nullptr;
         CloseHandle(thread);
+    }
+    if (!made)
+        printConsole(ConsoleStream::Error,
+                     "trackwatch: no window for the end of the session (error %lu): log-off and "
+                     "shut-down will not send the zero\n",
+                     GetLastError());
+}
+
+void endEarlierInstance()
+{
+    // Only the windowless build: it is the one started again and again (by the runtime, by a
+    // login task), and two of them would send over each other. Consoles are the user's own.
+    const auto* image = reinterpret_cast<const unsigned char*>(GetModuleHandleW(nullptr));
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+        image + reinterpret_cast<const IMAGE_DOS_HEADER*>(image)->e_lfanew);
+    if (nt->OptionalHeader.Subsystem != IMAGE_SUBSYSTEM_WINDOWS_GUI)
+        return;
+    const std::wstring ownName = imageNameOf(GetCurrentProcess());
+    DWORD ownSession = 0;
+    ProcessIdToSessionId(GetCurrentProcessId(), &ownSession);
+
+    for (HWND window = FindWindowExW(nullptr, nullptr, kSessionEndWindowClass, nullptr);
+         window != nullptr;
+         window = FindWindowExW(nullptr, window, kSessionEndWindowClass, nullptr)) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        DWORD session = 0;
+        if (owner == GetCurrentProcessId() || !ProcessIdToSessionId(owner, &session) ||
+            session != ownSession)
+            continue;
+        const HANDLE process =
+            OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, owner);
+        if (process == nullptr)
+            continue;
+        if (imageNameOf(process) == ownName) {
+            PostMessageW(window, WM_CLOSE, 0, 0);
+            const bool ended = WaitForSingleObject(process, kTakeOverWaitMs) == WAIT_OBJECT_0;
+            printConsole(ConsoleStream::Error,
+                         ended ? "trackwatch: ended the earlier trackwatchw.exe (process %lu)\n"
+                               : "trackwatch: the earlier trackwatchw.exe (process %lu) did not "
+                                 "end within 5 s\n",
+                         owner);
+        }
+        CloseHandle(process);
+    }
 }

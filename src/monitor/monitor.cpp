@@ -1,15 +1,18 @@
 #include "monitor/monitor.h"
 
 #include "classify.h"
-#include "local_time.h"
+#include "console_output.h"
 #include "init_error_symbol.h"
+#include "local_time.h"
 #include "monitor/battery_watch.h"
+#include "monitor/default_log.h"
 #include "monitor/end_triggers.h"
 #include "monitor/options.h"
 #include "monitor/shutdown.h"
 #include "monitor/sleep.h"
 #include "monitor/transition_log.h"
 #include "osc/send.h"
+#include "platform/command_line.h"
 #include "platform/process.h"
 #include "property_text.h"
 #include "record/session_record.h"
@@ -18,6 +21,7 @@
 #include <openvr.h>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -101,11 +105,26 @@ void lookAtRuntimeEvents(void* system)
     drainRuntimeEvents(static_cast<vr::IVRSystem*>(system));
 }
 
+/// The log's first line: which program, when, and with what it was started.
+std::string logStartLine(int argc, const char* const* argv)
+{
+    std::string line = std::string("trackwatch ") + kTrackwatchVersion + " started " +
+                       formatIsoLocalTime(wallClockMilliseconds()).data() + ":";
+    for (int i = 1; i < argc; ++i) {
+        line += ' ';
+        line += argv[i];
+    }
+    line += '\n';
+    return line;
+}
+
 } // namespace
 
 int runMonitor(int argc, const char* const* argv)
 {
     keepRunningWhenOutputCloses();
+    prepareEndTriggers();
+    stopConsoleSelection();
     const Options options = parseCommandLine(argc, argv);
     if (options.showHelp) {
         printUsage(stdout);
@@ -120,12 +139,19 @@ int runMonitor(int argc, const char* const* argv)
         printUsage(stderr);
         return 2;
     }
+    // A log that cannot be written is found out before the runtime is touched; the windowless
+    // build, which has no console, always keeps one, but monitors on without it.
+    if (options.log && !openConsoleLog(options.logPath, logStartLine(argc, argv)))
+        return 1;
+    if (!options.log && runsWithoutConsole())
+        openDefaultLog(logStartLine(argc, argv));
     for (const std::string& warning : options.warnings)
-        std::fprintf(stderr, "trackwatch: %s\n", warning.c_str());
-    std::fflush(stderr);
+        printConsole(ConsoleStream::Error, "trackwatch: %s\n", warning.c_str());
     // A record that cannot be written is found out before the runtime is touched.
     if (options.record && !openSessionRecord(options.recordPath))
         return 1;
+    startConsoleWriter();
+    endEarlierInstance();
 
     vr::EVRInitError error = vr::VRInitError_None;
     vr::IVRSystem* system = vr::VR_Init(&error, vr::VRApplication_Background);
@@ -137,12 +163,9 @@ int runMonitor(int argc, const char* const* argv)
     }
     if (error != vr::VRInitError_None) {
         abandonSessionRecord();
-        std::printf("OpenVR Error: %s\n", initErrorSymbol(error));
-        std::fflush(stdout);
-        if (const char* advice = initErrorAdvice(error)) {
-            std::fprintf(stderr, "%s\n", advice);
-            std::fflush(stderr);
-        }
+        printConsole(ConsoleStream::Output, "OpenVR Error: %s\n", initErrorSymbol(error));
+        if (const char* advice = initErrorAdvice(error))
+            printConsole(ConsoleStream::Error, "%s\n", advice);
         return 1;
     }
 

@@ -1,11 +1,14 @@
 #include "monitor/shutdown.h"
 
+#include "console_output.h"
 #include "osc/send.h"
+#include "platform/command_line.h"
 #include "platform/process.h"
 #include "platform/wake.h"
 #include "record/session_record.h"
 
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,13 @@ namespace {
 constexpr int kNoTrigger = 0;
 constexpr int kSessionClosingTrigger = -1;
 constexpr int kRuntimeQuitTrigger = -2;
+constexpr int kCloseTrigger = -3;
+
+/// However an end is asked for, the process is gone this long after: a runtime call that never
+/// returns (in the cycle, or in VR_Shutdown) holds up the orderly end, not the end.
+constexpr int kEndDeadlineMs = 3000;
+/// How long an end's notice waits for room behind lines a blocked console has not taken.
+constexpr int kNoticeWaitMs = 500;
 
 enum Phase : int { Running, OrderlyEnd, ForcedEnd };
 
@@ -26,7 +36,11 @@ static_assert(std::atomic<int>::is_always_lock_free, "read and written from a si
 
 bool gSlotParams = false;
 bool gBattery = false;
-std::atomic<bool> gEndDatagramsSent{false};
+/// Taken by whichever end sends the end's datagrams; the others wait for announceEndSent.
+std::atomic<bool> gEndDatagramsTaken{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "taken from a signal handler");
+/// Taken by whichever end writes the record's end line: the orderly one, or the deadline's.
+std::atomic<bool> gRecordEndTaken{false};
 
 EndCause causeOf(int trigger)
 {
@@ -35,6 +49,8 @@ EndCause causeOf(int trigger)
         return EndCause::ConsoleClosed;
     case kRuntimeQuitTrigger:
         return EndCause::RuntimeQuit;
+    case kCloseTrigger:
+        return EndCause::Closed;
     default:
         return trigger == kHangUpSignal ? EndCause::HangUp : EndCause::Interrupt;
     }
@@ -49,18 +65,45 @@ EndCause causeOf(int trigger)
 
 [[noreturn]] void endInOrder(int trigger)
 {
-    if (trigger > 0)
-        std::printf("Interrupt signal (%d) received.\n", trigger);
+    if (trigger > 0) {
+        char notice[48];
+        const int length =
+            std::snprintf(notice, sizeof notice, "Interrupt signal (%d) received.\n", trigger);
+        writeConsoleTextWaiting(ConsoleStream::Output,
+                                std::string_view(notice, static_cast<std::size_t>(length)),
+                                kNoticeWaitMs);
+    }
     vr::VR_Shutdown();
-    sendLostMask(0);
-    if (gSlotParams)
-        sendSlotParams(0);
-    if (gBattery)
-        sendLowBatteryOff();
-    gEndDatagramsSent.store(true);
-    recordSessionEnd(causeOf(trigger), trigger > 0 ? trigger : 0);
+    if (!gEndDatagramsTaken.exchange(true)) {
+        // The same datagrams as the cycle's sends, on the socket readied at start: an end starts
+        // no sockets. Without it the cycle's own sends, which report what fails.
+        if (endDatagramsReady()) {
+            sendEndDatagramsAtOnce(gSlotParams, gBattery);
+        } else {
+            sendLostMask(0);
+            if (gSlotParams)
+                sendSlotParams(0);
+            if (gBattery)
+                sendLowBatteryOff();
+        }
+    }
+    if (!gRecordEndTaken.exchange(true))
+        recordSessionEnd(causeOf(trigger), trigger > 0 ? trigger : 0);
     announceEndSent();
     std::exit(0);
+}
+
+/// The end's datagrams from an end that cannot wait, unless another end has taken them: then
+/// they are out, or about to be, when this returns (a thread that returns to Windows has its
+/// process ended under the other). Async-signal-safe.
+void sendEndDatagramsOnce()
+{
+    if (!gEndDatagramsTaken.exchange(true)) {
+        sendEndDatagramsAtOnce(gSlotParams, gBattery);
+        announceEndSent();
+        return;
+    }
+    waitForEndSent(1000);
 }
 
 /// "Interrupt signal (N) received." with the console's line end, written with nothing but
@@ -82,15 +125,15 @@ void writeInterruptNoticeAtOnce(int signalNumber)
         notice[length++] = *c;
     for (const char* c = kConsoleLineEnd; *c != '\0'; ++c)
         notice[length++] = *c;
-    writeStandardOutputAtOnce(notice, length);
+    writeConsoleOutputAtOnce(notice, length);
 }
 
 [[noreturn]] void endAtOnce(int trigger)
 {
     if (trigger > 0)
         writeInterruptNoticeAtOnce(trigger);
-    sendEndDatagramsAtOnce(gSlotParams, gBattery);
-    announceEndSent();
+    sendEndDatagramsOnce();
+    restoreConsoleSelection();
     exitAtOnce(0);
 }
 
@@ -98,6 +141,29 @@ bool beginPhase(Phase phase)
 {
     int running = Running;
     return gPhase.compare_exchange_strong(running, phase);
+}
+
+/// Sleeps until an end is asked for, then gives the orderly end its time; should the process
+/// still be here after it, ends it with what the orderly end had not done yet.
+void watchTheEnd()
+{
+    blockSignalsOnThisThread();
+    while (!endRequested())
+        waitForWake(INT_MAX);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kEndDeadlineMs));
+    const int trigger = gTrigger.load();
+    // What was shown before the end, then the notice the main thread never got to write.
+    drainConsole(200);
+    if (beginPhase(ForcedEnd) && trigger > 0)
+        writeInterruptNoticeAtOnce(trigger);
+    sendEndDatagramsOnce();
+    if (!gRecordEndTaken.exchange(true))
+        recordSessionEnd(causeOf(trigger), trigger > 0 ? trigger : 0);
+    else
+        // The orderly end is writing it this moment, and exits right after.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    restoreConsoleSelection();
+    exitAtOnce(0);
 }
 
 } // namespace
@@ -108,6 +174,7 @@ void prepareEnding(bool slotParams, bool battery)
     gBattery = battery;
     prepareWakeEvents();
     prepareEndDatagrams();
+    std::thread(watchTheEnd).detach();
 }
 
 void noteEndSignal(int signalNumber)
@@ -128,15 +195,21 @@ void noteSessionClosing()
     wakeMainThread();
 }
 
+void noteCloseRequested()
+{
+    int none = kNoTrigger;
+    gTrigger.compare_exchange_strong(none, kCloseTrigger);
+    wakeMainThread();
+}
+
 void forceEndUnlessUnderWay()
 {
     if (beginPhase(ForcedEnd))
         endAtOnce(gTrigger.load());
-    // The orderly end is under way but held up before its datagrams (VR_Shutdown that does not
-    // return): the caller's process is about to be ended by the system, so they go out now. A
-    // second zero from the orderly end, should it get there, changes nothing.
-    if (gPhase.load() == OrderlyEnd && !gEndDatagramsSent.load())
-        sendEndDatagramsAtOnce(gSlotParams, gBattery);
+    // Another end is under way: the caller's process is about to be ended by the system, so
+    // the end's datagrams go out now unless that end has taken them (then this waits for them).
+    // The orderly end may be held up before them (VR_Shutdown that does not return).
+    sendEndDatagramsOnce();
 }
 
 bool endRequested()
@@ -162,8 +235,9 @@ void endAfterRuntimeQuit(vr::IVRSystem* system)
     int trigger = kNoTrigger;
     if (!gTrigger.compare_exchange_strong(trigger, kRuntimeQuitTrigger))
         endInOrder(trigger); // the signal came first: its end, with its notice
-    std::fputs("OpenVR runtime is quitting.\n", stdout);
-    std::fflush(stdout);
+    wakeMainThread(); // starts the end's deadline
+    writeConsoleTextWaiting(ConsoleStream::Output, "OpenVR runtime is quitting.\n",
+                            kNoticeWaitMs);
     system->AcknowledgeQuit_Exiting();
     endInOrder(kRuntimeQuitTrigger);
 }

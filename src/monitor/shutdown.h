@@ -15,6 +15,9 @@
 // - A second signal while the main thread has not begun that end (a runtime call that never
 //   returns) ends the process at once from the handler: the notice, the datagrams, status 0.
 // - Any trigger once the orderly end is under way changes nothing.
+// - Three seconds after the first trigger the process ends whatever the orderly end has got to
+//   (a runtime call that does not return): the datagrams and the record's end line it had not
+//   written yet, then status 0.
 
 /// The hang-up signal's number, which its notice names on every platform.
 constexpr int kHangUpSignal = 1;
@@ -29,6 +32,11 @@ void noteEndSignal(int signalNumber);
 /// The console window is closing, or the user's session ends: an orderly end without a notice,
 /// no one being left to read it. Called on a thread of the platform's own.
 void noteSessionClosing();
+
+/// The program is asked to close (WM_CLOSE to its window, as taskkill without /F sends, or the
+/// newer instance taking over): an orderly end without a notice. Called on a thread of the
+/// platform's own.
+void noteCloseRequested();
 
 /// Ends the process at once from the calling thread unless an end is already under way (for a
 /// thread that waited in vain for the main thread to end, and whose process the system ends

@@ -1,5 +1,6 @@
 #include "monitor/transition_log.h"
 
+#include "console_output.h"
 #include "local_time.h"
 #include "property_text.h"
 
@@ -80,6 +81,5 @@ void logTransition(vr::TrackedDeviceIndex_t deviceIndex, BodySlot slot,
 
     const std::size_t length = formatTransitionLine(gLine, formatTimestamp(nowMs), deviceIndex,
                                                     controllerType, serialNumber, transition);
-    std::fwrite(gLine, 1, length, stdout);
-    std::fflush(stdout);
+    writeConsoleText(ConsoleStream::Output, std::string_view(gLine, length));
 }

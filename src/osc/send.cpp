@@ -1,9 +1,8 @@
 #include "osc/send.h"
 
+#include "console_output.h"
 #include "osc/slot_params_datagram.h"
 #include "platform/udp_socket.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -12,8 +11,7 @@ OscDestination gDestination = kDefaultOscDestination;
 // The same words on every platform, so one line means one thing wherever it is read.
 void reportSocketTrouble(const char* line)
 {
-    std::fputs(line, stderr);
-    std::fflush(stderr);
+    writeConsoleText(ConsoleStream::Error, line);
 }
 
 /// Starts the sockets and opens one, reporting either failure; kNoUdpSocket (with the sockets
@@ -178,4 +176,9 @@ void sendEndDatagramsAtOnce(bool slotParams, bool battery)
     if (battery)
         sendDatagram(gEnd.socket, gDestination.address, gDestination.port,
                      {gEnd.lowBatteryOff.bytes.data(), gEnd.lowBatteryOff.size});
+}
+
+bool endDatagramsReady()
+{
+    return gEnd.socket != kNoUdpSocket;
 }

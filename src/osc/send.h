@@ -34,3 +34,7 @@ void prepareEndDatagrams();
 /// `battery` LowBattery false, on the socket prepareEndDatagrams opened, with nothing but
 /// async-signal-safe calls. Failures are not reported.
 void sendEndDatagramsAtOnce(bool slotParams, bool battery);
+
+/// True when prepareEndDatagrams got its socket: every end can then send on it, and none needs
+/// to start sockets (WSAStartup) or open one while the process is ending.
+bool endDatagramsReady();

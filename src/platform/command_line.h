@@ -11,3 +11,9 @@ std::vector<std::string> utf8Arguments(int argc, const char* const* argv);
 /// Makes text written to standard output and standard error reach a console as UTF-8, so that
 /// paths print as they are named. Does nothing where the console already takes UTF-8.
 void useUtf8Console();
+
+/// Turns off the console's QuickEdit selection, which holds every write to the console while
+/// text is selected; restoreConsoleSelection (also run at exit) puts the user's setting back.
+/// Nothing without a console, or where there is no such mode.
+void stopConsoleSelection();
+void restoreConsoleSelection();

@@ -6,3 +6,7 @@ std::vector<std::string> utf8Arguments(int argc, const char* const* argv)
 }
 
 void useUtf8Console() {}
+
+void stopConsoleSelection() {}
+
+void restoreConsoleSelection() {}

@@ -4,6 +4,8 @@
 
 #include <shellapi.h>
 
+#include <cstdlib>
+
 namespace {
 
 std::string toUtf8(const wchar_t* text)
@@ -36,4 +38,30 @@ std::vector<std::string> utf8Arguments(int argc, const char* const* argv)
 void useUtf8Console()
 {
     SetConsoleOutputCP(CP_UTF8);
+}
+
+namespace {
+
+DWORD gInputMode = 0;
+bool gInputModeChanged = false;
+
+} // namespace
+
+void stopConsoleSelection()
+{
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (!GetConsoleMode(input, &mode) || (mode & ENABLE_QUICK_EDIT_MODE) == 0)
+        return;
+    if (!SetConsoleMode(input, (mode & ~ENABLE_QUICK_EDIT_MODE) | ENABLE_EXTENDED_FLAGS))
+        return;
+    gInputMode = mode;
+    gInputModeChanged = true;
+    std::atexit(restoreConsoleSelection);
+}
+
+void restoreConsoleSelection()
+{
+    if (gInputModeChanged)
+        SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), gInputMode | ENABLE_EXTENDED_FLAGS);
 }

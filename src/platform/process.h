@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 /// The line end of the console's text: what the C library's standard output writes for '\n'.
 #ifdef _WIN32
@@ -18,3 +19,11 @@ void writeStandardOutputAtOnce(const char* text, std::size_t length);
 
 /// Ends the process with `status` without running exit-time clean-up.
 [[noreturn]] void exitAtOnce(int status);
+
+/// Writes `text` to the file of `stream` with one system call, past the C library's buffer;
+/// failures are ignored. Async-signal-safe on POSIX.
+void writeStreamAtOnce(std::FILE* stream, const char* text, std::size_t length);
+
+/// Keeps the signals that end the program (and every other) from this thread, so that they
+/// reach the threads that expect them. Nothing where signals are not delivered to threads.
+void blockSignalsOnThisThread();

@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -21,4 +22,17 @@ void writeStandardOutputAtOnce(const char* text, std::size_t length)
 void exitAtOnce(int status)
 {
     _exit(status);
+}
+
+void writeStreamAtOnce(std::FILE* stream, const char* text, std::size_t length)
+{
+    if (write(fileno(stream), text, length) < 0) {
+    }
+}
+
+void blockSignalsOnThisThread()
+{
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <io.h>
 
 void keepRunningWhenOutputCloses()
 {
@@ -23,4 +24,17 @@ void exitAtOnce(int status)
     // holding its locks.
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
     _exit(status); // not reached: the process is gone
+}
+
+void writeStreamAtOnce(std::FILE* stream, const char* text, std::size_t length)
+{
+    DWORD written = 0;
+    const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    if (file != INVALID_HANDLE_VALUE)
+        WriteFile(file, text, static_cast<DWORD>(length), &written, nullptr);
+}
+
+void blockSignalsOnThisThread()
+{
+    // The console's events come on a thread Windows starts for them.
 }

@@ -1,5 +1,6 @@
 #include "record/session_record.h"
 
+#include "console_output.h"
 #include "local_time.h"
 #include "property_text.h"
 #include "version.h"
@@ -72,21 +73,10 @@ std::int64_t sinceStartMilliseconds(std::chrono::steady_clock::time_point at)
     return duration_cast<milliseconds>(at - gRecord.start).count();
 }
 
-/// Seconds east of UTC in effect at `seconds`.
-long utcOffsetSeconds(std::time_t seconds, std::tm local)
-{
-#ifdef _WIN32
-    return static_cast<long>(_mkgmtime(&local) - seconds);
-#else
-    (void)seconds;
-    return local.tm_gmtoff;
-#endif
-}
-
 void stopRecording(const char* reason)
 {
-    std::fprintf(stderr, "trackwatch: recording stopped: %s: %s\n", gRecordPath.c_str(), reason);
-    std::fflush(stderr);
+    printConsole(ConsoleStream::Error, "trackwatch: recording stopped: %s: %s\n",
+                 gRecordPath.c_str(), reason);
     gRecord.stopped = true;
 }
 
@@ -197,21 +187,6 @@ void removeCreatedFolders()
 
 } // namespace
 
-IsoTimeText formatIsoLocalTime(std::int64_t millisecondsSinceEpoch)
-{
-    const LocalMoment moment = localMoment(millisecondsSinceEpoch);
-    const long offset = utcOffsetSeconds(moment.seconds, moment.local);
-    const long offsetMinutes = (offset < 0 ? -offset : offset) / 60;
-
-    IsoTimeText text{};
-    const std::size_t length =
-        std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%S", &moment.local);
-    std::snprintf(text.data() + length, text.size() - length, ".%03d%c%02ld:%02ld",
-                  moment.milliseconds, offset < 0 ? '-' : '+', offsetMinutes / 60,
-                  offsetMinutes % 60);
-    return text;
-}
-
 std::string formatFileStamp(std::int64_t millisecondsSinceEpoch)
 {
     const LocalMoment moment = localMoment(millisecondsSinceEpoch);
@@ -233,9 +208,8 @@ bool openSessionRecord(const std::string& path)
         gCreatedFolders = foldersToCreate(named);
         if (!fs::create_directories(named, error) && error) {
             gRecordPath = named.u8string();
-            std::fprintf(stderr, "trackwatch: cannot create the record folder %s: %s\n",
+            printConsole(ConsoleStream::Error, "trackwatch: cannot create the record folder %s: %s\n",
                          gRecordPath.c_str(), error.message().c_str());
-            std::fflush(stderr);
             return false;
         }
         folder = named;
@@ -254,9 +228,8 @@ bool openSessionRecord(const std::string& path)
     errno = 0;
     gRecord.file = openForAppend(file);
     if (gRecord.file == nullptr) {
-        std::fprintf(stderr, "trackwatch: cannot open the record %s: %s\n", gRecordPath.c_str(),
-                     errno != 0 ? std::strerror(errno) : "cannot be opened");
-        std::fflush(stderr);
+        printConsole(ConsoleStream::Error, "trackwatch: cannot open the record %s: %s\n",
+                     gRecordPath.c_str(), errno != 0 ? std::strerror(errno) : "cannot be opened");
         removeCreatedFolders();
         return false;
     }

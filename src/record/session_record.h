@@ -49,9 +49,5 @@ constexpr float kRecordedBatteryStep = 0.01f;
 /// Ctrl+Break, 15, 1), 0 for the others.
 void recordSessionEnd(EndCause cause, int signalNumber);
 
-/// "2026-12-22T19:04:05.123+01:00": local time with milliseconds (truncated) and UTC offset.
-using IsoTimeText = std::array<char, 32>;
-IsoTimeText formatIsoLocalTime(std::int64_t millisecondsSinceEpoch);
-
 /// "20261222-190405" for the record file's name.
 std::string formatFileStamp(std::int64_t millisecondsSinceEpoch);

@@ -1,6 +1,7 @@
 """Ends other than one interrupt during a cycle: a reader that goes away, a closed terminal, and a
 second interrupt while the first one's end is held up by a runtime call that does not return."""
 
+import re
 import signal
 import time
 import unittest
@@ -80,3 +81,70 @@ class SecondInterrupt(E2ETest):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class EndDeadline(E2ETest):
+    """However an end is asked for, the program is gone about 3 s later: a runtime call that
+    never returns holds up the orderly end, not the zero or the record's end line."""
+
+    CASES = [
+        # VR_Shutdown that does not return
+        ("hung shutdown", BODY + "cleanup_stall 60000\n", None),
+        # a property read in the cycle that does not return
+        ("stalled cycle", BODY + "device 3 class=3 type=vive_tracker_waist serial=W valid=1 "
+                                 "serial.stall=60000 serial.stall_frame=3\n", "stall"),
+    ]
+
+    def test_the_zero_within_three_seconds(self):
+        for name, scenario, held_at in self.CASES:
+            with self.subTest(name):
+                with self.session(scenario) as session:
+                    record = session.dir / "r.jsonl"
+                    session.start("--record", record)
+                    session.receiver.wait_for(2, timeout=20)
+                    if held_at:
+                        session.wait_for_trace(held_at, timeout=20)
+                    asked = time.monotonic()
+                    session.interrupt()
+                    run = session.finish(timeout=20)
+                    ended = time.monotonic() - asked
+                    end = record.read_text().splitlines()[-1]
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(run.masks[-1], 0, run.masks)
+                self.assertEqual(run.masks.count(0), 1, run.masks)
+                self.assertEqual(run.lines[-1], "Interrupt signal (2) received.", run.stdout)
+                self.assertLess(ended, 5.0)
+                self.assertGreater(ended, 2.5)
+                self.assertIn('"how":"interrupt"', end)
+
+
+class BlockedOutput(E2ETest):
+    """A console that takes nothing for a while (a paused terminal, a selection in a Windows
+    console) holds up no cycle; what could not wait is counted and said once output flows."""
+
+    # Four devices change state every frame, each line carrying a 1000-byte serial number, so
+    # the pipe and the queue behind it fill within seconds.
+    SCENARIO = "".join(
+        f"device {i} class=3 type=vive_tracker_{part} serial={chr(64 + i) * 1000} valid=10*\n"
+        for i, part in enumerate(["waist", "chest", "left_foot", "right_foot"], start=1))
+
+    def test_cycles_go_on_and_the_lost_lines_are_counted(self):
+        session = self.session(self.SCENARIO)
+        session.start()
+        # Nothing is read: the pipe (64 kB) and then the queue fill up.
+        session.receiver.wait_for(45, timeout=30)
+        blocked = time.monotonic()
+        session.receiver.wait_for(55, timeout=2 + 10 * 0.2 * 2)
+        self.assertLess(time.monotonic() - blocked, 4.0, "the cycle waited for the console")
+        session.interrupt()
+        run = session.finish(timeout=20)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.masks[-1], 0)
+        counts = re.findall(r"^trackwatch: (\d+) lines could not be shown$", run.stderr, re.M)
+        self.assertTrue(counts, run.stderr)
+        shown = [l for l in run.lines if "Tracking" in l or "LOST" in l]
+        # Every line either shown or counted: four per frame (the frame the interrupt came in
+        # may be cut short, and the trace's last frame number may not be out yet).
+        frames = max(c.frame for c in run.trace)
+        self.assertLessEqual(abs(len(shown) + sum(map(int, counts)) - 4 * frames), 4)
+        self.assertEqual(run.lines[-1], "Interrupt signal (2) received.")

@@ -81,3 +81,34 @@ class TransitionLog(E2ETest):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class ConsoleLog(E2ETest):
+    """--log PATH: every line shown, in order, after a start line of its own."""
+
+    START = re.compile(r"^trackwatch \d+\.\d+\.\d+ started "
+                       r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d: (.*)$")
+
+    def test_holds_exactly_the_console_lines(self):
+        session = self.session(SCENARIO)
+        log = session.dir / "trackwatch.log"
+        log.write_text("an earlier run\n")
+        args = ["--log", str(log), "--bogus", "--record", str(session.dir / "missing" / "x")]
+        # The warning goes to standard error, then the transitions and the notice to standard
+        # output: one stream of lines in the log.
+        run = session.run(*args, cycles=4)
+        self.assertCleanShutdown(run)
+        lines = log.read_text().splitlines()
+        self.assertEqual(lines[0], "an earlier run")
+        self.assertEqual(self.START.match(lines[1]).group(1), " ".join(args))
+        self.assertEqual(lines[2:], run.stderr.splitlines() + run.lines)
+        self.assertTrue(run.stderr.startswith("trackwatch: unknown option --bogus"), run.stderr)
+
+    def test_a_log_that_cannot_be_opened(self):
+        session = self.session(SCENARIO)
+        path = session.dir / "no such folder" / "trackwatch.log"
+        run = session.run("--log", str(path))
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(run.stderr.splitlines(),
+                         [f"trackwatch: cannot open the log {path}: No such file or directory"])
+        self.assertEqual((run.stdout, run.masks, run.trace), ("", [], []))

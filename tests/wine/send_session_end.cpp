@@ -9,6 +9,10 @@
 //       WM_ENDSESSION (wParam TRUE; FALSE when another program called the end off), as Windows
 //       does at log-off and shut-down, each waiting for the window procedure's answer.
 //
+//   send_session_end wm-close [program.exe]
+//       Posts WM_CLOSE to the program's hidden window, as `taskkill /IM program.exe` does
+//       (without /F), and returns at once.
+//
 // With `terminate` the program is then ended as Windows ends it once the handler has returned,
 // so whatever it had not sent by then is lost. The program is the one process named
 // trackwatch.exe. Prints one line per step; exits 1 when a step fails.
@@ -34,6 +38,8 @@ int fail(const char* what)
     return 1;
 }
 
+const wchar_t* gProgramName = L"trackwatch.exe";
+
 DWORD findProgram()
 {
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -45,7 +51,7 @@ DWORD findProgram()
     int count = 0;
     for (BOOL more = Process32FirstW(snapshot, &entry); more;
          more = Process32NextW(snapshot, &entry)) {
-        if (_wcsicmp(entry.szExeFile, L"trackwatch.exe") == 0) {
+        if (_wcsicmp(entry.szExeFile, gProgramName) == 0) {
             found = entry.th32ProcessID;
             ++count;
         }
@@ -126,21 +132,39 @@ int main(int argc, char** argv)
 {
     const bool close = argc >= 2 && std::strcmp(argv[1], "close") == 0;
     const bool logoff = argc >= 2 && std::strcmp(argv[1], "log-off") == 0;
+    const bool wmClose = argc >= 2 && std::strcmp(argv[1], "wm-close") == 0;
     const char* then = argc >= 3 ? argv[2] : "";
-    if (!(close || logoff) || argc > 3) {
-        std::printf("usage: send_session_end close|log-off [terminate|called-off]\n");
+    if (!(close || logoff || wmClose) || argc > 3) {
+        std::printf("usage: send_session_end close|log-off [terminate|called-off]\n"
+                    "       send_session_end wm-close [program.exe]\n");
         return 2;
+    }
+    static wchar_t programName[MAX_PATH];
+    if (wmClose && argc == 3) {
+        MultiByteToWideChar(CP_UTF8, 0, argv[2], -1, programName, MAX_PATH);
+        gProgramName = programName;
+        then = "";
     }
 
     const DWORD processId = findProgram();
     if (processId == 0)
-        return fail("not exactly one trackwatch.exe running");
+        return fail("not exactly one such program running");
     const HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, processId);
     if (process == nullptr)
         return fail("cannot open trackwatch.exe");
 
-    const int status =
-        close ? closeConsole(process) : logOff(processId, std::strcmp(then, "called-off") == 0);
+    int status = 0;
+    if (wmClose) {
+        const HWND window = findWindowOf(processId);
+        if (window == nullptr)
+            return fail("no top-level window of class trackwatch-session-end");
+        if (!PostMessageW(window, WM_CLOSE, 0, 0))
+            return fail("WM_CLOSE cannot be posted");
+        std::printf("posted\n");
+    } else {
+        status = close ? closeConsole(process)
+                       : logOff(processId, std::strcmp(then, "called-off") == 0);
+    }
     if (status == 0 && std::strcmp(then, "terminate") == 0) {
         // Already gone is as good: nothing of it runs after this.
         TerminateProcess(process, kEndedByWindows);

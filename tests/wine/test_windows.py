@@ -191,6 +191,10 @@ class ClosedOutput(WineTest, test_ending.ClosedOutput):
     pass
 
 
+class EndDeadline(WineTest, test_ending.EndDeadline):
+    pass
+
+
 class SecondInterrupt(WineTest, test_ending.SecondInterrupt):
     # Only Ctrl+C reaches a Windows console program from outside (as SIGINT under wine); a
     # second Ctrl+Break takes the same path (see the console signals program).
@@ -266,6 +270,17 @@ class WindowsInterrupt(WineTest):
                          ["console signals: ok", "Interrupt signal (21) received."])
         session.receiver.drain()
         self.assertEqual(session.receiver.masks(), [0])
+
+
+class QuickEdit(unittest.TestCase):
+    def test_off_while_running_and_back_at_exit(self):
+        # A selection in a console with QuickEdit holds every write to it, so the program turns
+        # it off for its run; on a console of the test program's own (the tests' have pipes).
+        result = subprocess.run(["wine", str(BUILD / "tests" / "wine" / "quick_edit_test.exe")],
+                                env=wine_harness.PREFIX.env, stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual((result.returncode, result.stdout), (0, "quick edit: ok\n"),
+                         result.stderr)
 
 
 class WindowsSessionEnd(WineTest):
@@ -371,6 +386,165 @@ class WindowsSessionEnd(WineTest):
         self.assertCleanShutdown(run)
 
 
+WINDOWLESS = BUILD / "trackwatchw.exe"
+
+# Device 1 tracks throughout, device 3 is lost from frame 2, device 4 never tracks (so no cycle
+# sends the zero): the same lines whatever the number of cycles, so two runs can be compared.
+SETTLED = ("device 1 class=2 role=1 type=knuckles serial=L valid=1\n"
+           "device 3 class=3 type=vive_tracker_waist serial=W valid=10\n"
+           "device 4 class=3 type=vive_tracker_left_foot serial=LF valid=0\n")
+
+
+def pe_subsystem(exe):
+    data = Path(exe).read_bytes()
+    header = int.from_bytes(data[0x3C:0x40], "little")
+    assert data[header:header + 4] == b"PE\0\0"
+    # After the signature (4 bytes) and the file header (20), at 68 in the optional header.
+    return int.from_bytes(data[header + 24 + 68:header + 24 + 70], "little")
+
+
+def without_time(lines):
+    return [l.split(" ", 1)[1] if re.match(r"\d\d:\d\d:\d\d\.\d{3} ", l) else l for l in lines]
+
+
+class Windowless(WineTest):
+    """trackwatchw.exe: the program built for the GUI subsystem, which keeps a log instead of a
+    console, ends on WM_CLOSE (taskkill without /F), and ends an earlier one of itself."""
+
+    def close_window(self, program):
+        result = subprocess.run(["wine", str(SESSION_END), "wm-close", program],
+                                env=wine_harness.PREFIX.env, stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual((result.returncode, result.stdout), (0, "posted\n"), result.stderr)
+
+    def windows_path(self, path):
+        return wine_harness.PREFIX.windows_paths(path)[0]
+
+    def test_built_for_the_gui_subsystem(self):
+        self.assertEqual(pe_subsystem(WINDOWLESS), 2)  # IMAGE_SUBSYSTEM_WINDOWS_GUI
+        self.assertEqual(pe_subsystem(wine_harness.BINARY), 3)  # the console's
+        self.assertEqual(pe_subsystem(PACKAGE / "trackwatchw.exe"), 2)
+
+    def test_logs_what_the_console_shows_and_ends_on_wm_close(self):
+        runs = {}
+        for exe in (wine_harness.BINARY, WINDOWLESS):
+            with self.subTest(exe.name), self.session(SETTLED, binary=exe) as session:
+                log, record = session.dir / "w.log", session.dir / "r.jsonl"
+                session.start("--log", self.windows_path(log), "--record", record)
+                session.receiver.wait_for(4, timeout=20)
+                self.close_window(exe.name)
+                run = session.finish(timeout=20)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                # The orderly end, without a notice: the zero last, once, after Cleanup.
+                self.assertEqual(run.masks[-1], 0, run.masks)
+                self.assertEqual(run.masks.count(0), 1, run.masks)
+                self.assertEqual([c.name for c in run.trace if c.is_call][-1], "Cleanup")
+                end = json.loads(record.read_text().splitlines()[-1])
+                self.assertEqual((end["event"], end["how"]), ("end", "closed"))
+                lines = log.read_text().splitlines()
+                self.assertRegex(lines[0], r"^trackwatch \S+ started \d{4}-\d\d-\d\dT")
+                runs[exe.name] = (run, lines[1:])
+        console, console_log = runs["trackwatch.exe"]
+        _, windowless_log = runs["trackwatchw.exe"]
+        self.assertEqual(console_log, console.lines)
+        self.assertEqual(without_time(windowless_log), without_time(console.lines))
+        self.assertEqual(without_time(windowless_log),
+                         ["#1 [knuckles|L] Tracking", "#3 [vive_tracker_waist|W] Tracking",
+                          "#3 [vive_tracker_waist|W] LOST !"])
+
+    def test_its_own_log_without_log(self):
+        folder = wine_harness.PREFIX.registry.parents[1] / "trackwatch"
+        shutil.rmtree(folder, ignore_errors=True)
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        log = folder / "trackwatch.log"
+        for earlier, kept in [(None, None), (b"old\n" * 300_000, b"old\n" * 300_000)]:
+            with self.subTest(earlier=earlier is not None):
+                if earlier:
+                    log.write_bytes(earlier)  # 1.2 MB: moved aside at start
+                    (folder / "trackwatch.log.1").write_bytes(b"older\n")
+                with self.session(SETTLED, binary=WINDOWLESS) as session:
+                    session.start("--osc", "127.0.0.1:9000")
+                    session.receiver.wait_for(3, timeout=20)
+                    self.close_window("trackwatchw.exe")
+                    run = session.finish(timeout=20)
+                self.assertEqual(run.returncode, 0)
+                lines = log.read_text().splitlines()
+                self.assertRegex(lines[0], r"^trackwatch \S+ started .*: --osc 127\.0\.0\.1:9000$")
+                self.assertEqual(without_time(lines[1:3]),
+                                 ["#1 [knuckles|L] Tracking", "#3 [vive_tracker_waist|W] Tracking"])
+                if kept:
+                    self.assertEqual((folder / "trackwatch.log.1").read_bytes(), kept)
+
+    def test_the_newest_one_takes_over(self):
+        with self.session(SETTLED, binary=WINDOWLESS) as session:
+            first_log, second_log = session.dir / "first.log", session.dir / "second.log"
+            first = session.start("--log", self.windows_path(first_log))
+            session.receiver.wait_for(3, timeout=20)
+            second = subprocess.Popen(
+                ["wine", str(WINDOWLESS), "--log", self.windows_path(second_log)],
+                env=session.env, cwd=session.dir, stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.addCleanup(second.kill)
+            self.assertEqual(first.wait(timeout=20), 0)
+            ended = session.receiver.count()
+            session.receiver.wait_for(ended + 3, timeout=20)
+            self.close_window("trackwatchw.exe")
+            self.assertEqual(second.wait(timeout=20), 0)
+            session.receiver.drain()
+            masks = session.receiver.masks()
+            self.assertEqual(masks.count(0), 2, masks)
+            self.assertEqual(masks[-1], 0)
+            # The first one's zero, then the second one's cycles.
+            self.assertNotEqual(masks[ended], 0, masks)
+            said = second_log.read_text().splitlines()
+            self.assertRegex(said[1], r"^trackwatch: ended the earlier trackwatchw\.exe "
+                                      rf"\(process \d+\)$")
+            self.assertNotIn("ended the earlier", first_log.read_text())
+
+
+class UnicodePaths(WineTest):
+    """Paths outside the ANSI code page, given on the command line as Windows passes them
+    (CreateProcessW's wide command line, here from wine's UTF-8 one)."""
+
+    NAMES = ["Jöns", "Šárka", "Łukasz", "Иван", "山田"]
+
+    def session(self, scenario="", **kwargs):
+        session = super().session(scenario, **kwargs)
+        # wine turns the Unix command line and file names into wide ones by the locale.
+        session.env.update({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
+        return session
+
+    def test_record_and_log_land_in_exactly_that_folder(self):
+        for name in self.NAMES:
+            with self.subTest(name), self.session(BODY) as session:
+                home = session.dir / name
+                home.mkdir()
+                [folder, log] = wine_harness.PREFIX.windows_paths(home / "sessions",
+                                                                  home / "t.log")
+                session.start("--record", folder, "--log", log)
+                session.receiver.wait_for(2, timeout=20)
+                session.interrupt()
+                run = session.finish(timeout=20)
+                self.assertCleanShutdown(run)
+                self.assertEqual(sorted(p.name for p in home.iterdir()), ["sessions", "t.log"])
+                [record] = (home / "sessions").iterdir()
+                self.assertRegex(record.name, r"^trackwatch-\d{8}-\d{6}\.jsonl$")
+                self.assertIn('"how":"interrupt"', record.read_text(encoding="utf-8"))
+                self.assertEqual(log.split("\\")[-2], name)
+                self.assertIn(folder, log_text := (home / "t.log").read_text(encoding="utf-8"))
+                self.assertIn("Interrupt signal (2) received.", log_text)
+
+    def test_a_failed_start_leaves_nothing(self):
+        for name in self.NAMES:
+            with self.subTest(name), self.session(registry=False) as session:
+                home = session.dir / name
+                home.mkdir()
+                [folder] = wine_harness.PREFIX.windows_paths(home / "a" / "sessions")
+                run = session.run("--record", folder)
+                self.assertEqual(run.returncode, 1, run.stderr)
+                self.assertEqual(list(home.iterdir()), [])
+
+
 class InitErrorSymbols(WineTest):
     def test_every_code_reads_as_on_linux(self):
         # The package's loader is older than the header and its own table misses or misspells
@@ -410,9 +584,7 @@ class Package(WineTest):
         expected = ["LICENSE-GCC-runtime.txt", "LICENSE-OpenVR.txt", "LICENSE-mingw-w64.txt",
                     "LICENSE-nlohmann-json.txt", "NOTICE.txt", "README.txt", "openvr_api.dll",
                     "trackwatch-autostart.exe", "trackwatch-report.exe", "trackwatch.exe"]
-        # The GUI build of the program goes in when the build has made it.
-        if (BUILD / "trackwatchw.exe").exists():
-            expected = sorted(expected + ["trackwatchw.exe"])
+        expected = sorted(expected + ["trackwatchw.exe"])
         self.assertEqual(names, expected)
         with zipfile.ZipFile(PACKAGE_ZIP) as archive:
             self.assertEqual(sorted(n for n in archive.namelist() if not n.endswith("/")),
@@ -421,8 +593,9 @@ class Package(WineTest):
                       (PACKAGE / "LICENSE-OpenVR.txt").read_text())
         # Only Windows' own DLLs and the OpenVR loader: no libstdc++, libgcc or winpthread.
         # shell32 splits the wide command line.
-        for exe, dlls in [("trackwatch.exe", ["kernel32.dll", "msvcrt.dll", "openvr_api.dll",
-                                              "shell32.dll", "user32.dll", "ws2_32.dll"]),
+        monitor_dlls = ["kernel32.dll", "msvcrt.dll", "openvr_api.dll", "shell32.dll",
+                        "user32.dll", "ws2_32.dll"]
+        for exe, dlls in [("trackwatch.exe", monitor_dlls), ("trackwatchw.exe", monitor_dlls),
                           ("trackwatch-autostart.exe", ["kernel32.dll", "msvcrt.dll",
                                                         "openvr_api.dll", "shell32.dll"])]:
             dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", str(PACKAGE / exe)],

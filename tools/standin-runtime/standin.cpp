@@ -9,6 +9,10 @@
 #include <cstring>
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace standin {
 
 Trace::~Trace()
@@ -62,6 +66,37 @@ const char* initErrorSymbol(vr::EVRInitError error)
     return "VRInitError_StandinUnknown";
 }
 
+namespace {
+
+/// A signal as the program would get it. On Windows Ctrl+C (2) and Ctrl+Break (21) come from
+/// the console, not the C runtime: its control routine runs the handlers on a new thread, and
+/// the call goes on once they have returned, as it would with the signal.
+void raiseInProcess(int signalNumber)
+{
+#ifdef _WIN32
+    if (signalNumber == SIGINT || signalNumber == SIGBREAK) {
+        const FARPROC address = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CtrlRoutine");
+        const DWORD event = signalNumber == SIGINT ? CTRL_C_EVENT : CTRL_BREAK_EVENT;
+        const HANDLE thread =
+            address == nullptr
+                ? nullptr
+                : CreateThread(nullptr, 0,
+                               reinterpret_cast<LPTHREAD_START_ROUTINE>(
+                                   reinterpret_cast<void*>(address)),
+                               reinterpret_cast<void*>(static_cast<std::uintptr_t>(event)), 0,
+                               nullptr);
+        if (thread != nullptr) {
+            WaitForSingleObject(thread, INFINITE);
+            CloseHandle(thread);
+            return;
+        }
+    }
+#endif
+    std::raise(signalNumber);
+}
+
+} // namespace
+
 void System::arrive(const char* call, long deviceIndex, const char* format, ...)
 {
     // Untraced, a call costs next to nothing, so benchmarks measure the program, not us.
@@ -79,7 +114,7 @@ void System::arrive(const char* call, long deviceIndex, const char* format, ...)
             (action.deviceIndex < 0 || action.deviceIndex == deviceIndex)) {
             trace.record(frame, cleanedUp, "raise %d", action.signalNumber);
             trace.flush();
-            std::raise(action.signalNumber);
+            raiseInProcess(action.signalNumber);
         }
     }
 }

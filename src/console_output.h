@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// Every line the program shows goes through here, so that --log gets each of them in the order
+// they were shown, and so that a console that stops taking text (a selection held in a Windows
+// console, a terminal paused with Ctrl+S) never holds up the cycle: once the writer is started,
+// lines wait for a thread of their own in a queue of fixed size, and lines that find it full are
+// counted and the count said once output flows again. Before the writer starts, and without it,
+// each line is written and flushed where it is given, as the C library writes it.
+
+enum class ConsoleStream { Output, Error };
+
+/// Opens `path` (UTF-8) to be appended to, and writes `startLine` (a whole line) to it alone. On
+/// failure writes one line on standard error naming the path and the reason, and returns false.
+bool openConsoleLog(const std::string& path, std::string_view startLine);
+
+/// True while a log is open.
+bool consoleLogOpen();
+
+/// Starts the writer thread; from here on no line waits for the console. Its queue is drained
+/// (for a bounded time) when the process exits in order.
+void startConsoleWriter();
+
+/// One or more whole lines ('\n' ends each), for the stream and the log.
+void writeConsoleText(ConsoleStream stream, std::string_view text);
+
+/// One line that must not be lost to a full queue (an end's notice): waits at most `waitMs`
+/// for room in it.
+void writeConsoleTextWaiting(ConsoleStream stream, std::string_view text, int waitMs);
+
+/// A line formatted as printf formats it, at most a few kilobytes; the caller gives the '\n'.
+void printConsole(ConsoleStream stream, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+/// Writes `text` (whole lines with the console's line ends) to standard output and to the log
+/// with a system call each, past the queue and the C library: for an end that cannot wait.
+/// Async-signal-safe.
+void writeConsoleOutputAtOnce(const char* text, std::size_t length);
+
+/// Waits at most `timeoutMs` for the queue to empty; true when it did.
+bool drainConsole(int timeoutMs);
