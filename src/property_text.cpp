@@ -19,3 +19,12 @@ void readPropertyText(vr::IVRSystem* system, vr::TrackedDeviceIndex_t deviceInde
                                            kPropertyBufferSize);
     text.length = terminatedLength(text.buffer.data(), text.buffer.size());
 }
+
+void keepPropertyText(PropertyText& kept, std::string_view text)
+{
+    text = text.substr(0, kept.buffer.size());
+    if (kept.view() == text)
+        return;
+    std::memcpy(kept.buffer.data(), text.data(), text.size());
+    kept.length = text.size();
+}

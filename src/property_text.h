@@ -18,6 +18,10 @@ struct PropertyText {
     std::string_view view() const { return {buffer.data(), length}; }
 };
 
+/// Keeps `text` in `kept`, a fixed buffer like the one it was read into, so that holding the
+/// last texts seen allocates nothing; the copy is skipped while the text stays the same.
+void keepPropertyText(PropertyText& kept, std::string_view text);
+
 /// The text up to the first NUL of a buffer, or all of it when the buffer holds none.
 std::size_t terminatedLength(const char* buffer, std::size_t size);
 

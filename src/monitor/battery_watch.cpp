@@ -37,15 +37,6 @@ bool gChanged = true;
 bool gEverSent = false;
 std::chrono::steady_clock::time_point gNextSend{};
 
-void keepText(PropertyText& kept, std::string_view text)
-{
-    text = text.substr(0, kept.buffer.size());
-    if (kept.view() == text)
-        return;
-    std::memcpy(kept.buffer.data(), text.data(), text.size());
-    kept.length = text.size();
-}
-
 long wholePercent(float level)
 {
     return std::lround(static_cast<double>(level) * 100.0);
@@ -117,8 +108,8 @@ BatteryRead watchBattery(vr::IVRSystem* system, vr::TrackedDeviceIndex_t index, 
     }
     const std::uint64_t bit = std::uint64_t{1} << index;
     if ((gBatteryDevicesConnected & bit) == 0) {
-        keepText(device.type, type);
-        keepText(device.serial, serial);
+        keepPropertyText(device.type, type);
+        keepPropertyText(device.serial, serial);
         if (device.everConnected)
             writeLine(index, device, "switched on", moment);
         gBatteryDevicesConnected |= bit;
@@ -135,8 +126,8 @@ BatteryRead watchBattery(vr::IVRSystem* system, vr::TrackedDeviceIndex_t index, 
     if (moment.steady < device.nextRead)
         return read;
     device.nextRead = moment.steady + kBatteryReadPeriod;
-    keepText(device.type, type);
-    keepText(device.serial, serial);
+    keepPropertyText(device.type, type);
+    keepPropertyText(device.serial, serial);
     if (!device.provides)
         return read;
     readLevel(system, index, device, read);

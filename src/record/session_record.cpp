@@ -22,17 +22,6 @@
 
 namespace {
 
-/// Keeps `text` in `kept`, a fixed buffer like the one it was read into, so that holding the
-/// last texts seen allocates nothing; the copy is skipped while the text stays the same.
-void keepText(PropertyText& kept, std::string_view text)
-{
-    text = text.substr(0, kept.buffer.size());
-    if (kept.view() == text)
-        return;
-    std::memcpy(kept.buffer.data(), text.data(), text.size());
-    kept.length = text.size();
-}
-
 struct DeviceRecord {
     // Not DeviceState::Unseen, whose value is not zero: the table must stay all zero bytes.
     bool seen = false;
@@ -269,8 +258,8 @@ void recordDeviceSeen(vr::TrackedDeviceIndex_t index, BodySlot slot, std::string
     DeviceRecord& device = gRecord.devices[index];
     const DeviceState state = poseValid ? DeviceState::Tracking : DeviceState::Lost;
     device.slot = slot;
-    keepText(device.type, type);
-    keepText(device.serial, serial);
+    keepPropertyText(device.type, type);
+    keepPropertyText(device.serial, serial);
     if (device.seen && device.state == state && device.result == trackingResult)
         return;
     device.seen = true;
