@@ -212,6 +212,23 @@ void readStart(RecordReader& reader, LineReading& reading)
     std::fill(std::begin(reader.deviceAt), std::end(reader.deviceAt), -1);
 }
 
+/// What to put back should the line about to be taken turn out far ahead of the lines after it.
+LineUndo undoPoint(const RecordReader& reader, LineReading& reading, const RecordSession& session,
+                   std::int64_t index, std::int64_t rowAtIndex, std::int64_t tMs)
+{
+    LineUndo undo;
+    undo.line = reader.lineNumber;
+    undo.lastMs = session.lastMs;
+    undo.lastWallMs = session.lastWallMs;
+    undo.changes = session.changes.size();
+    undo.devices = session.devices.size();
+    undo.batteries = session.batteries.size();
+    undo.index = static_cast<std::uint32_t>(index);
+    undo.rowAtIndex = rowAtIndex;
+    undo.clockAgrees = reading.clockAgrees(session, tMs);
+    return undo;
+}
+
 void readDevice(RecordReader& reader, LineReading& reading)
 {
     RecordSession& session = reader.file.sessions.back();
@@ -256,16 +273,7 @@ void readDevice(RecordReader& reader, LineReading& reading)
     const std::int64_t wallMs = reading.wallTime(session, *tMs);
     std::int64_t& row = reader.deviceAt[*index];
     LineUndo& undo = reader.undo;
-    undo.line = reader.lineNumber;
-    undo.lastMs = session.lastMs;
-    undo.lastWallMs = session.lastWallMs;
-    undo.changes = session.changes.size();
-    undo.devices = session.devices.size();
-    undo.batteries = session.batteries.size();
-    undo.index = static_cast<std::uint32_t>(*index);
-    undo.rowAtIndex = row;
-    undo.renamedRow = -1;
-    undo.clockAgrees = reading.clockAgrees(session, *tMs);
+    undo = undoPoint(reader, reading, session, *index, row, *tMs);
     if (row >= 0) {
         RecordDevice& device = session.devices[static_cast<std::size_t>(row)];
         if (device.type == *type && device.serial == *serial) {
@@ -323,17 +331,7 @@ void readBattery(RecordReader& reader, LineReading& reading)
     if (row < 0)
         return reading.skip("no device line for index " + std::to_string(*index) + " before it");
 
-    LineUndo& undo = reader.undo;
-    undo = LineUndo{};
-    undo.line = reader.lineNumber;
-    undo.lastMs = session.lastMs;
-    undo.lastWallMs = session.lastWallMs;
-    undo.changes = session.changes.size();
-    undo.devices = session.devices.size();
-    undo.batteries = session.batteries.size();
-    undo.index = static_cast<std::uint32_t>(*index);
-    undo.rowAtIndex = row;
-    undo.clockAgrees = reading.clockAgrees(session, *tMs);
+    reader.undo = undoPoint(reader, reading, session, *index, row, *tMs);
 
     const std::int64_t wallMs = reading.wallTime(session, *tMs);
     session.batteries.push_back({*tMs, wallMs, static_cast<std::uint32_t>(row),
