@@ -30,8 +30,9 @@ const char kUsage[] =
     "      --version          show the version and exit\n"
     "  --                     the words after it are records, even if they begin with -\n";
 
-/// The words a mistyped option is compared with.
-const char* const kOptionWords[] = {"-o", "--output", "-h", "--help", "--version", nullptr};
+/// The words a mistyped option is compared with: the long ones, since a single letter is a
+/// single edit from any other.
+const char* const kOptionWords[] = {"--output", "--help", "--version", nullptr};
 
 struct Arguments {
     std::vector<std::string> records;
@@ -44,9 +45,7 @@ struct Arguments {
 std::string unknownOption(std::string_view word)
 {
     std::string error = "unknown option " + printable(word);
-    // Only for long words: a single letter is a single edit from any other.
-    const char* closest = word.substr(0, 2) == "--" ? closestWord(word, kOptionWords) : nullptr;
-    if (closest)
+    if (const char* closest = suggestedOptionWord(word, kOptionWords))
         error += std::string(" (did you mean ") + closest + "?)";
     return error;
 }
