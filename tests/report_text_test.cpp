@@ -41,10 +41,15 @@ TEST(ReportText, TheTableOfTheNineSecondSession)
     EXPECT_EQ(lines[6], "19:04:07.123 LeftFoot #3, RightFoot #4 within 600 ms");
 }
 
-TEST(ReportText, ASessionWithoutEndLineEndedAbruptly)
+TEST(ReportText, ASessionWithoutEndLineMayStillRunUnlessItsLastLineWasCutOff)
 {
     const std::string record = nineSeconds().substr(0, nineSeconds().rfind("{\"event\":\"end\""));
-    EXPECT_NE(pageOf(record).text.find("8.0 s, ended abruptly (no end line)"), std::string::npos);
+    EXPECT_NE(pageOf(record).text.find("8.0 s, no end line (still running, or trackwatch was "
+                                       "stopped without one)"),
+              std::string::npos);
+    EXPECT_NE(pageOf(record + "{\"event\":\"device\",\"t_ms\":9000,\"ti").text.find(
+                  "8.0 s, ended abruptly (no end line)"),
+              std::string::npos);
 }
 
 TEST(ReportText, TheTitleOnTheRecordsOwnClock)
@@ -73,7 +78,8 @@ TEST(ReportText, HowASessionEnded)
         {endLine(10, "console-closed"), "ended when its console closed"},
         {endLine(10, "runtime-quit"), "ended when the OpenVR runtime quit"},
         {endLine(10, "power<cut>"), "ended (power<cut>)"},
-        {"", "ended abruptly (no end line)"},
+        {"", "no end line (still running, or trackwatch was stopped without one)"},
+        {"{\"event\":\"end\",\"t_ms\":1", "ended abruptly (no end line)"}, // cut off
     };
     for (const auto& row : rows) {
         const Page page = pageOf(lines + row.end);

@@ -206,7 +206,8 @@ void appendSession(std::string& html, const SessionReport& report, int number)
             (session.ended ? escapeHtml(session.endHow) : std::string("abrupt")) + "\">\n";
     html += "<h2>Session " + escapeHtml(sessionTitle(session)) + ", " +
             formatDuration(report.summary.lengthMs) + ", ";
-    html += session.ended
+    // Only a line cut off is a fault; a session without an end line may simply still run.
+    html += !session.cutOff || session.ended
                 ? escapeHtml(sessionEnding(session))
                 : "<span class=\"abrupt\">" + escapeHtml(sessionEnding(session)) + "</span>";
     html += "</h2>\n<p class=\"note\">From " + escapeHtml(session.file) + " line " +

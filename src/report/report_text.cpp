@@ -193,8 +193,10 @@ std::string sessionTitle(const RecordSession& session)
 
 std::string sessionEnding(const RecordSession& session)
 {
-    if (!session.ended)
+    if (!session.ended && session.cutOff)
         return "ended abruptly (no end line)";
+    if (!session.ended)
+        return "no end line (still running, or trackwatch was stopped without one)";
     // The signal says more than the word: "interrupt" alone, from a record older than the
     // signal field, may have been Ctrl+Break or a SIGTERM as well as Ctrl+C.
     switch (session.endSignal) {

@@ -14,8 +14,8 @@ constexpr std::size_t kListedLostTogether = 100;
 /// "2026-12-22 19:04:05 UTC+01:00": when the session began, on its own clock.
 std::string sessionTitle(const RecordSession& session);
 
-/// How the session ended: "ended by an interrupt (Ctrl+C)", "ended by SIGTERM", "ended
-/// abruptly (no end line)"...
+/// How the session ended: "ended by an interrupt (Ctrl+C)", "ended by SIGTERM", "no end line
+/// (still running, ...)", or "ended abruptly (no end line)" when its last line was cut off...
 std::string sessionEnding(const RecordSession& session);
 
 /// The columns of the device table, the console's and the page's: battery columns only for a

@@ -250,6 +250,14 @@ class ReportProgram(ReportTest):
                 self.assertEqual(len(page_timelines(page)), 1)
                 self.assertEqual(len(table_rows(result.stdout)), 1)
 
+        # Without -o the page is named after the last record drawn, not one left out.
+        for f in self.dir.glob("*.html"):
+            f.unlink()
+        result = run_report(good.name, "empty.jsonl", cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(sorted(p.name for p in self.dir.glob("*.html")), ["good.html"])
+        self.assertEqual(result.stdout.splitlines()[-1], "Report: good.html")
+
         # A file of words is no record, and none of its lines is cut off.
         result = run_report("hello-world.jsonl", cwd=self.dir)
         self.assertEqual(result.stderr.splitlines()[0],
@@ -261,6 +269,38 @@ class ReportProgram(ReportTest):
         self.assertEqual(result.returncode, 1)
         self.assertIn("would overwrite the record", result.stderr)
         self.assertEqual(good.read_text(), session_text("2026-12-22T19:00:00.000+01:00"))
+
+    def test_a_folder_draws_its_newest_record(self):
+        sessions = self.dir / "sessions"
+        sessions.mkdir()
+        # name, the hour its session starts at
+        for name, hour in [("trackwatch-20261222-190405.jsonl", 19),
+                           ("trackwatch-20261222-190405-2.jsonl", 20),
+                           ("trackwatch-20261222-190405-10.jsonl", 21),  # newest: -10 after -2
+                           ("trackwatch-20261221-235959.jsonl", 18),
+                           ("zzz-later.jsonl", 22),                     # not a name it writes
+                           ("trackwatch-20261222-190405-10.jsonl.bak", 23)]:
+            (sessions / name).write_text(session_text(f"2026-12-22T{hour}:00:00.000+01:00"))
+        (sessions / "trackwatch-20261223-000000.jsonl").mkdir()  # a folder, not a record
+        result = run_report(sessions, cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        page = sessions / "trackwatch-20261222-190405-10.html"
+        self.assertEqual(result.stdout.splitlines()[-1], f"Report: {page}")
+        self.assertEqual(re.findall(r'data-start-time="([^"]+)"', page.read_text()),
+                         ["2026-12-22T21:00:00.000+01:00"])
+        # With other records, and -o.
+        result = run_report(sessions, "-o", "both.html", self.write(
+            "other.jsonl", session_text("2026-12-21T10:00:00.000+01:00")), cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(len(re.findall(r'<section class="session"',
+                                        (self.dir / "both.html").read_text())), 2)
+        # A folder without one is an error, as a missing record is.
+        (self.dir / "nothing").mkdir()
+        result = run_report("nothing", cwd=self.dir)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.splitlines()[0],
+                         "trackwatch-report: cannot read nothing: it is a folder with no record "
+                         "named trackwatch-YYYYMMDD-HHMMSS.jsonl in it")
 
     def test_damaged_lines_are_skipped_and_counted(self):
         lines = session_text("2026-12-22T19:00:00.000+01:00", [(1, 1000, 2000)]).splitlines()[:-1]
