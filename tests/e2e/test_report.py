@@ -438,6 +438,39 @@ def screenshot(page, png, width, height, work):
         raise AssertionError(f"chromium failed ({result.returncode}):\n{result.stderr[-2000:]}")
 
 
+def layout(page, width, work):
+    """How the page lays out in a window `width` pixels wide: the document's scroll width and
+    the right edge of each header cell of the device tables (a copy of the page with a script
+    that writes them into the document, read back with --dump-dom)."""
+    measure = work / "measured.html"
+    script = """<script>
+window.addEventListener("load", () => {
+  const out = document.createElement("pre");
+  out.id = "layout";
+  out.textContent = JSON.stringify({
+    scrollWidth: document.documentElement.scrollWidth,
+    headers: [...document.querySelectorAll("table.devices th")].map(
+      th => [th.textContent, th.getBoundingClientRect().right]),
+  });
+  document.body.appendChild(out);
+});
+</script>"""
+    measure.write_text(page.read_text().replace("</body>", script + "</body>"))
+    args = [find_chromium(), "--headless", "--disable-gpu", "--no-first-run",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+            "--hide-scrollbars", "--force-device-scale-factor=1",
+            f"--user-data-dir={work / 'profile'}", f"--window-size={width},900",
+            "--virtual-time-budget=2000", "--dump-dom", measure.as_uri()]
+    if os.geteuid() == 0:
+        args.insert(1, "--no-sandbox")
+    result = subprocess.run(args, env=dict(os.environ, HOME=str(work)), stdin=subprocess.DEVNULL,
+                            capture_output=True, text=True, timeout=120)
+    found = re.search(r'<pre id="layout">(.*?)</pre>', result.stdout, re.S)
+    if result.returncode != 0 or not found:
+        raise AssertionError(f"chromium failed ({result.returncode}):\n{result.stderr[-2000:]}")
+    return json.loads(found[1].replace("&quot;", '"').replace("&amp;", "&"))
+
+
 SCREENSHOT = REPO / "docs" / "report.png"
 REDRAW = ("from tests/e2e: TRACKWATCH_SCREENSHOT=../../docs/report.png "
           "[TRACKWATCH_SCREENSHOT_RECORD=<the demo's record>] "
@@ -468,6 +501,21 @@ class BrowserRendering(ReportTest):
                "trackwatch-page-sha256": fixture_page_hash(self.dir)}
         self.assertEqual({key: drawn.get(key) for key in now}, now,
                          f"docs/report.png is older than the page; redraw it, {REDRAW}")
+
+    def test_the_page_fits_a_1280_pixel_window(self):
+        fixtures = REPO / "tests" / "report"
+        for name in ("evening-session.jsonl", "results-and-battery.jsonl"):
+            with self.subTest(record=name):
+                shutil.copy(fixtures / name, self.dir)
+                result = run_report(name, "-o", "page.html", cwd=self.dir)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                measured = layout(self.dir / "page.html", 1280, self.dir)
+                self.assertLessEqual(measured["scrollWidth"], 1280, measured)
+                # Every column has a header, and each is in sight.
+                self.assertTrue(measured["headers"], measured)
+                for text, right in measured["headers"]:
+                    self.assertTrue(text.strip(), measured["headers"])
+                    self.assertLessEqual(right, 1280, text)
 
     def test_the_lost_colour_where_the_record_says(self):
         source = Path(os.environ.get("TRACKWATCH_SCREENSHOT_RECORD", FIXTURE))
