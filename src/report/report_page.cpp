@@ -45,8 +45,8 @@ svg.timeline line.together { stroke: #202124; stroke-width: 1; stroke-dasharray:
 .legend span.swatch.battery { border: 0; border-top: 1px solid #1a73e8; height: 0;
                               vertical-align: middle; }
 .legend span.swatch.together { border: 0; border-left: 1px dashed #202124; width: 0; }
-table.devices { border-collapse: collapse; margin: 4px 0; max-width: 100%; }
-table.devices th, table.devices td { padding: 2px 8px; border-bottom: 1px solid #e8eaed;
+table.devices { border-collapse: collapse; margin: 4px 0; max-width: 100%; font-size: 13px; }
+table.devices th, table.devices td { padding: 2px 6px; border-bottom: 1px solid #e8eaed;
                                      text-align: left; vertical-align: top; }
 table.devices th { font-weight: 600; color: #5f6368; vertical-align: bottom; }
 table.devices td.n, table.devices th.n { text-align: right; font-variant-numeric: tabular-nums; }

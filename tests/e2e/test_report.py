@@ -1,8 +1,8 @@
 """trackwatch-report, the built program: records in, a page and a table out.
 
 BrowserRendering draws the page in headless Chromium and reads the screenshot's pixels. To keep
-that screenshot (for the README), set TRACKWATCH_SCREENSHOT to the PNG's path, and
-TRACKWATCH_SCREENSHOT_RECORD to draw another record than the fixture, e.g. from tests/e2e:
+the screenshot of the demo's record (for the README), set TRACKWATCH_SCREENSHOT to the PNG's
+path, from tests/e2e:
     TRACKWATCH_SCREENSHOT=../../docs/report.png python3 -m unittest test_report.BrowserRendering
 TRACKWATCH_CHROMIUM names the browser when it is not `chromium` on the PATH.
 """
@@ -19,7 +19,8 @@ from datetime import datetime, timedelta
 from pathlib import Path
 
 from harness import REPO
-from report_check import (BAR_HEIGHT, BAR_OFFSET, AXIS_HEIGHT, FIXTURE, LOST_COLOUR, OFF_COLOUR,
+from report_check import (BAR_HEIGHT, BAR_OFFSET, AXIS_HEIGHT, DEMO_RECORD, DEMO_SCENARIO,
+                          FIXTURE, LOST_COLOUR, OFF_COLOUR,
                           PLOT_WIDTH, PLOT_X, ROW_PITCH, device_facts, drawn_rects, expected_rects,
                           newest_first, page_timelines, png_text, read_png, read_record,
                           run_report, with_png_text)
@@ -473,7 +474,6 @@ window.addEventListener("load", () => {
 
 SCREENSHOT = REPO / "docs" / "report.png"
 REDRAW = ("from tests/e2e: TRACKWATCH_SCREENSHOT=../../docs/report.png "
-          "[TRACKWATCH_SCREENSHOT_RECORD=<the demo's record>] "
           "python3 -m unittest test_report.BrowserRendering")
 
 
@@ -481,15 +481,29 @@ def project_version():
     return re.search(r"project\(trackwatch VERSION (\S+)", (REPO / "CMakeLists.txt").read_text())[1]
 
 
-def fixture_page_hash(work):
-    """The SHA-256 of the page the fixture record makes: it changes with anything the page
+def demo_page_hash(work):
+    """The SHA-256 of the page the demo's record makes: it changes with anything the page
     looks like, so a screenshot that carries it can tell whether it is still the page's."""
-    folder = work / "fixture-page"
+    folder = work / "demo-page"
     folder.mkdir(exist_ok=True)
-    shutil.copy(FIXTURE, folder / FIXTURE.name)
-    result = run_report(FIXTURE.name, "-o", "page.html", cwd=folder)
+    shutil.copy(DEMO_RECORD, folder / DEMO_RECORD.name)
+    result = run_report(DEMO_RECORD.name, "-o", "page.html", cwd=folder)
     assert result.returncode == 0, result.stderr
     return hashlib.sha256((folder / "page.html").read_bytes()).hexdigest()
+
+
+def scenario_devices():
+    """(index, type, serial, reports a battery) of the demo scenario's controllers and trackers."""
+    devices = {}
+    for line in DEMO_SCENARIO.read_text().splitlines():
+        words = line.split("#")[0].split()
+        if words[:1] != ["device"]:
+            continue
+        keys = dict(word.split("=", 1) for word in words[2:])
+        if keys.get("class") in ("2", "3"):
+            devices[int(words[1])] = (int(words[1]), keys["type"], keys["serial"],
+                                      keys.get("battery") == "1")
+    return sorted(devices.values())
 
 
 class BrowserRendering(ReportTest):
@@ -498,13 +512,22 @@ class BrowserRendering(ReportTest):
             self.skipTest("the screenshot is being drawn")
         drawn = png_text(SCREENSHOT)
         now = {"trackwatch-version": project_version(),
-               "trackwatch-page-sha256": fixture_page_hash(self.dir)}
+               "trackwatch-page-sha256": demo_page_hash(self.dir)}
         self.assertEqual({key: drawn.get(key) for key in now}, now,
                          f"docs/report.png is older than the page; redraw it, {REDRAW}")
 
+    def test_the_demo_record_is_of_the_demos_scenario(self):
+        [session] = read_record(DEMO_RECORD.read_text())
+        batteries = {row[0] for row, _, _ in session.batteries}
+        recorded = sorted((index, kind, serial, index in batteries)
+                          for index, kind, serial, _ in session.rows)
+        self.assertEqual(recorded, scenario_devices(),
+                         "the demo's scenario changed: run scripts/demo and copy its record to "
+                         f"{DEMO_RECORD.relative_to(REPO)}, then redraw the screenshot, {REDRAW}")
+
     def test_the_page_fits_a_1280_pixel_window(self):
         fixtures = REPO / "tests" / "report"
-        for name in ("evening-session.jsonl", "results-and-battery.jsonl"):
+        for name in ("demo-session.jsonl", "evening-session.jsonl", "results-and-battery.jsonl"):
             with self.subTest(record=name):
                 shutil.copy(fixtures / name, self.dir)
                 result = run_report(name, "-o", "page.html", cwd=self.dir)
@@ -518,7 +541,14 @@ class BrowserRendering(ReportTest):
                     self.assertLessEqual(right, 1280, text)
 
     def test_the_lost_colour_where_the_record_says(self):
-        source = Path(os.environ.get("TRACKWATCH_SCREENSHOT_RECORD", FIXTURE))
+        for source in (FIXTURE, DEMO_RECORD):
+            with self.subTest(record=source.name):
+                self.check_colours(source, os.environ.get("TRACKWATCH_SCREENSHOT")
+                                   if source == DEMO_RECORD else None)
+
+    def check_colours(self, source, keep):
+        """Draws the record's page and checks its bars' colours; `keep` names a file for the
+        screenshot, stamped with what it shows."""
         record = self.dir / source.name  # the page names it
         shutil.copy(source, record)
         result = run_report(record.name, "-o", "report.html", cwd=self.dir)
@@ -529,12 +559,11 @@ class BrowserRendering(ReportTest):
         png = self.dir / "report.png"
         width, height = 1280, max(900, 320 + ROW_PITCH * len(rows))
         screenshot(self.dir / "report.html", png, width, height, self.dir)
-        if os.environ.get("TRACKWATCH_SCREENSHOT"):
-            # Stamped with what it shows, for the test above.
+        if keep:
+            # Stamped with what it shows, for the freshness test.
             texts = {"trackwatch-version": project_version(),
-                     "trackwatch-page-sha256": fixture_page_hash(self.dir)}
-            Path(os.environ["TRACKWATCH_SCREENSHOT"]).write_bytes(
-                with_png_text(png.read_bytes(), texts))
+                     "trackwatch-page-sha256": demo_page_hash(self.dir)}
+            Path(keep).write_bytes(with_png_text(png.read_bytes(), texts))
         png_width, png_height, pixels = read_png(png)
         self.assertEqual((png_width, png_height), (width, height))
 
