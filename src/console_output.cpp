@@ -85,6 +85,8 @@ void writeNow(ConsoleStream stream, std::string_view text)
         std::fwrite(gLogLine, 1, length, gLog);
         std::fflush(gLog);
     }
+    if (stream == ConsoleStream::Log)
+        return;
     std::FILE* file = fileOf(stream);
     std::fwrite(text.data(), 1, text.size(), file);
     std::fflush(file);

@@ -12,7 +12,8 @@
 // counted and the count said once output flows again. Before the writer starts, and without it,
 // each line is written and flushed where it is given, as the C library writes it.
 
-enum class ConsoleStream { Output, Error };
+/// `Log` is for the log alone: a line that would only clutter the console.
+enum class ConsoleStream { Output, Error, Log };
 
 /// Opens `path` (UTF-8) to be appended to, and writes `startLine` (a whole line) to it alone. On
 /// failure writes one line on standard error naming the path and the reason, and returns false.

@@ -1,6 +1,7 @@
 #include "option_suggestion.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 std::size_t editDistance(std::string_view a, std::string_view b)
@@ -36,4 +37,34 @@ const char* closestWord(std::string_view typed, const char* const* known)
         }
     }
     return closest;
+}
+
+const char* suggestedOptionWord(std::string_view typed, const char* const* known)
+{
+    const auto find = [known](std::string_view word) -> const char* {
+        for (const char* const* k = known; *k != nullptr; ++k)
+            if (word == *k)
+                return *k;
+        return nullptr;
+    };
+    if (typed == "/?")
+        return find("--help");
+    const bool oneDash = typed.size() >= 2 && typed[0] == '-' && typed[1] != '-';
+    if (!oneDash)
+        return closestWord(typed, known);
+    if (const char* doubled = find("-" + std::string(typed)))
+        return doubled;
+    if (const char* closest = closestWord(typed, known))
+        return closest;
+    // "-v": a letter alone is two edits from any two-letter word, so only its first letter
+    // can tell, and only when one word begins with it.
+    const char* only = nullptr;
+    for (const char* const* k = known; *k != nullptr; ++k) {
+        if (std::string_view(*k).substr(0, 3) != "--" + std::string(1, typed[1]))
+            continue;
+        if (only != nullptr)
+            return nullptr;
+        only = *k;
+    }
+    return only;
 }

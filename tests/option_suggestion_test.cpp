@@ -39,6 +39,37 @@ TEST(ClosestWord, SuggestsOnlyWithinTwoEdits)
     }
 }
 
+TEST(SuggestedOptionWord, OneDashSecondDashThenEditsThenFirstLetter)
+{
+    const char* const words[] = {"--exit-with-runtime", "--slot-params", "--battery", "--record",
+                                 "--osc", "--log", "--help", "--version", nullptr};
+    const SuggestionCase cases[] = {
+        {"-help", "--help"},              // the word with a second dash
+        {"-slot-params", "--slot-params"},
+        {"-batery", "--battery"},         // within two edits as typed
+        {"-verison", "--version"},        // the dash and a swap
+        {"-v", "--version"},              // the one word beginning with its letter
+        {"-s", "--slot-params"},          // not --osc, though "--s" is two edits from it
+        {"-x", nullptr},                  // no word begins with x
+        {"-vortex", "--version"},         // far from every word, but only one begins with v
+        {"/?", "--help"},
+        {"--slot-param", "--slot-params"}, // two dashes: the closest, as before
+        {"--v", nullptr},
+    };
+    for (const SuggestionCase& c : cases) {
+        const char* found = suggestedOptionWord(c.typed, words);
+        EXPECT_EQ(std::string(found ? found : "(none)"),
+                  std::string(c.expected ? c.expected : "(none)"))
+            << "typed " << c.typed;
+    }
+    // Two words beginning with the letter: no guess.
+    const char* const twoWithO[] = {"--osc", "--output", nullptr};
+    EXPECT_EQ(suggestedOptionWord("-o", twoWithO), nullptr);
+    // "/?" where nothing is called --help.
+    const char* const noHelp[] = {"--osc", nullptr};
+    EXPECT_EQ(suggestedOptionWord("/?", noHelp), nullptr);
+}
+
 TEST(EditDistance, CountsASwapOfNeighboursAsOneEdit)
 {
     EXPECT_EQ(editDistance("ab", "ba"), 1u);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -56,3 +57,24 @@ TEST(Options, AWordWithoutItsValueIsAnError)
 }
 
 } // namespace
+
+TEST(Options, WordsMeantAsOptionsAreWarnedOfAndReadAsTheInterval)
+{
+    const struct {
+        std::vector<const char*> arguments;
+        std::vector<std::string> warnings;
+        std::uint32_t intervalMs;
+    } rows[] = {
+        {{"-help"}, {"unknown option -help (did you mean --help?)"}, 200},
+        {{"-1"}, {}, 4294967295u},             // a sign and digits are a number, not a word
+        {{"-"}, {}, 200},                      // a dash alone is no word either
+        {{"-h"}, {}, 200},                     // --help's short form
+        {{"/?", "500"}, {"unknown option /? (did you mean --help?)"}, 200},
+        {{"500", "-x"}, {"unknown option -x"}, 500},
+    };
+    for (const auto& row : rows) {
+        const Options options = parse(row.arguments);
+        EXPECT_EQ(options.warnings, row.warnings) << ::testing::PrintToString(row.arguments);
+        EXPECT_EQ(options.intervalMs, row.intervalMs) << ::testing::PrintToString(row.arguments);
+    }
+}

@@ -35,7 +35,7 @@ TEST(ReportPage, TheTableOfTheNineSecondSession)
               std::string::npos);
 }
 
-TEST(ReportPage, ASessionWithoutEndLineEndedAbruptly)
+TEST(ReportPage, ASessionWithoutEndLine)
 {
     const std::string record = nineSeconds().substr(0, nineSeconds().rfind("{\"event\":\"end\""));
     const Page page = pageOf(record);
@@ -43,7 +43,15 @@ TEST(ReportPage, ASessionWithoutEndLineEndedAbruptly)
     ASSERT_EQ(sections.size(), 1u);
     EXPECT_EQ(sections[0].at("data-end"), "abrupt");
     EXPECT_EQ(sections[0].at("data-length-ms"), "8001");
-    EXPECT_NE(page.html.find("ended abruptly"), std::string::npos);
+    // It may still be running: said in ordinary text, not in the colour of a fault.
+    EXPECT_NE(page.html.find(", no end line (still running, or trackwatch was stopped without "
+                             "one)</h2>"),
+              std::string::npos);
+    EXPECT_EQ(page.html.find("<span class=\"abrupt\">"), std::string::npos);
+    // A last line cut off in the middle of a write is a fault.
+    const Page cut = pageOf(record + "{\"event\":\"device\",\"t_ms\":9000,\"ti");
+    EXPECT_NE(cut.html.find("<span class=\"abrupt\">ended abruptly (no end line)</span>"),
+              std::string::npos);
     // The right foot's last loss is still open at the last line, 8001.
     const auto lost = elements(page.html, "rect", "lost");
     ASSERT_FALSE(lost.empty());

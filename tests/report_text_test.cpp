@@ -33,7 +33,8 @@ TEST(ReportText, TheTableOfTheNineSecondSession)
     EXPECT_EQ(lines[0],
               "Session 2026-12-22 19:04:05 UTC+01:00 (r.jsonl line 1): 9.0 s, ended by an "
               "interrupt");
-    EXPECT_EQ(lines[1], "device slot type serial losses time lost longest loss share lost offs time off");
+    EXPECT_EQ(lines[1], "device slot type serial losses time lost longest loss share lost switched "
+                        "off time off at the end");
     EXPECT_EQ(lines[2], "#1 LeftHand knuckles LHR-KL01 1 2.0 s 2.0 s 22.2 % 0 0 ms lost at the end");
     EXPECT_EQ(lines[3], "#3 LeftFoot vive_tracker_left_foot LHR-LF01 2 2.0 s 1.0 s 22.2 % 1 1.0 s");
     EXPECT_EQ(lines[4], "#4 RightFoot vive_tracker_right_foot LHR-RF01 3 4.9 s 2.9 s 54.4 % 0 0 ms lost at the end");
@@ -41,10 +42,15 @@ TEST(ReportText, TheTableOfTheNineSecondSession)
     EXPECT_EQ(lines[6], "19:04:07.123 LeftFoot #3, RightFoot #4 within 600 ms");
 }
 
-TEST(ReportText, ASessionWithoutEndLineEndedAbruptly)
+TEST(ReportText, ASessionWithoutEndLineMayStillRunUnlessItsLastLineWasCutOff)
 {
     const std::string record = nineSeconds().substr(0, nineSeconds().rfind("{\"event\":\"end\""));
-    EXPECT_NE(pageOf(record).text.find("8.0 s, ended abruptly (no end line)"), std::string::npos);
+    EXPECT_NE(pageOf(record).text.find("8.0 s, no end line (still running, or trackwatch was "
+                                       "stopped without one)"),
+              std::string::npos);
+    EXPECT_NE(pageOf(record + "{\"event\":\"device\",\"t_ms\":9000,\"ti").text.find(
+                  "8.0 s, ended abruptly (no end line)"),
+              std::string::npos);
 }
 
 TEST(ReportText, TheTitleOnTheRecordsOwnClock)
@@ -73,7 +79,8 @@ TEST(ReportText, HowASessionEnded)
         {endLine(10, "console-closed"), "ended when its console closed"},
         {endLine(10, "runtime-quit"), "ended when the OpenVR runtime quit"},
         {endLine(10, "power<cut>"), "ended (power<cut>)"},
-        {"", "ended abruptly (no end line)"},
+        {"", "no end line (still running, or trackwatch was stopped without one)"},
+        {"{\"event\":\"end\",\"t_ms\":1", "ended abruptly (no end line)"}, // cut off
     };
     for (const auto& row : rows) {
         const Page page = pageOf(lines + row.end);
@@ -98,8 +105,36 @@ TEST(ReportText, WhereEachDeviceWasAtTheEnd)
     EXPECT_EQ(lines[4], "#3 LeftFoot vive_tracker_left_foot LHR-NEW 1 300 ms 300 ms 30.0 % 0 0 ms lost at the end");
     EXPECT_EQ(lines[5], "#7 LeftKnee vive_tracker_left_knee LHR-K 0 0 ms 0 ms 0.0 % 1 400 ms off at the end");
     // The page's table says the same.
-    EXPECT_NE(page.html.find("<td>lost at the end</td></tr>"), std::string::npos);
-    EXPECT_NE(page.html.find("<td>off at the end</td></tr>"), std::string::npos);
+    EXPECT_NE(page.html.find(">lost at the end</td></tr>"), std::string::npos);
+    EXPECT_NE(page.html.find(">off at the end</td></tr>"), std::string::npos);
+}
+
+TEST(ReportText, ThePageAndTheConsoleShowTheSameColumnsEachWithAHeading)
+{
+    const std::string lines[] = {
+        // no battery lines, no results
+        startLine() + deviceLine(0, kHand, "lost") + endLine(1000),
+        // every kind of line: results, batteries, a switch-off
+        startLine() + deviceLine(0, kHand, "tracking", "Running_OK") +
+            batteryLine(0, kHand, 0.5) + deviceLine(500, kHand, "lost", "Running_OutOfRange") +
+            deviceLine(700, kHand, "off") + endLine(1000),
+    };
+    for (const std::string& record : lines) {
+        const Page page = pageOf(record);
+        std::vector<std::string> onThePage;
+        for (std::size_t at = page.html.find("<th"); at != std::string::npos;
+             at = page.html.find("<th", at + 1)) {
+            const std::size_t text = page.html.find('>', at) + 1;
+            onThePage.push_back(page.html.substr(text, page.html.find("</th>", at) - text));
+        }
+        std::string joined;
+        for (const std::string& heading : onThePage) {
+            EXPECT_FALSE(heading.empty()) << record;
+            joined += (joined.empty() ? "" : " ") + heading;
+        }
+        EXPECT_EQ(joinedLines(page.text).at(1), joined) << record;
+        EXPECT_EQ(onThePage.back(), "at the end");
+    }
 }
 
 TEST(ReportText, LostTogetherAtTheLinesOwnTimes)

@@ -11,6 +11,9 @@ namespace {
 using namespace report_fixture;
 
 const Device kWaist{5, "Waist", "vive_tracker_waist", "LHR-W"};
+const Device kSpareWaist{6, "Waist", "vive_tracker_waist", "LHR-W2"};
+/// A tracker whose type names no body part: it counts as the left hand.
+const Device kRoleless{11, "LeftHand", "vive_tracker", "LHR-X"};
 
 /// Per suggestion, its devices' indices and a few words of it.
 std::vector<std::pair<std::vector<int>, std::string>> suggestionsOf(const std::string& record)
@@ -64,6 +67,33 @@ TEST(WhatToTry, DrawnFromWhatHappened)
          {{3, 4, 5}},
          {"LeftFoot #3, RightFoot #4 and Waist #5 were lost together twice: look at what they "
           "share, a base station"}},
+        {"a tracker without a role, lost while the left controller tracks",
+         deviceLine(0, kRoleless, "tracking") + deviceLine(1000, kRoleless, "lost") +
+             deviceLine(4000, kRoleless, "tracking") + deviceLine(5000, kRoleless, "lost") +
+             deviceLine(7000, kRoleless, "tracking"),
+         {{1, 11}},
+         {"LeftHand #11 (vive_tracker, a type that names no body part) shares the LeftHand slot "
+          "with LeftHand #1: for 5.0 s one was tracking while the other was lost, so the avatar "
+          "showed LeftHand lost"}},
+        {"apart for less than 5 s in all",
+         deviceLine(0, kRoleless, "tracking") + deviceLine(1000, kRoleless, "lost") +
+             deviceLine(3000, kRoleless, "tracking") + deviceLine(5000, kHand, "lost") +
+             deviceLine(7900, kHand, "tracking"),
+         {},
+         {}},
+        {"both lost at once is not apart",
+         deviceLine(0, kRoleless, "tracking") + deviceLine(1000, kRoleless, "lost") +
+             deviceLine(1000, kHand, "lost"),
+         {{1, 11}},
+         {"were lost together once"}},
+        {"switched off is not lost",
+         deviceLine(0, kSpareWaist, "tracking") + deviceLine(1000, kSpareWaist, "off"), {}, {}},
+        {"two trackers of one role",
+         deviceLine(0, kSpareWaist, "lost") + deviceLine(6000, kSpareWaist, "tracking"),
+         {{5, 6}},
+         {"Waist #5 and Waist #6 share the Waist slot: for 6.0 s one was tracking while the other "
+          "was lost, so the avatar showed Waist lost and the console repeated both lines every "
+          "poll. Switch off the spare one, or give it another role"}},
     };
     for (const auto& row : rows) {
         const auto found = suggestionsOf(start + row.lines + endLine(9000));

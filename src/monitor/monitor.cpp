@@ -154,6 +154,13 @@ int runMonitor(int argc, const char* const* argv)
         return 1;
     }
 
+    // Only the log: whoever reads it later learns where this run sent, which the console's
+    // reader can see in its own command line.
+    const std::string record = sessionRecordPath();
+    printConsole(ConsoleStream::Log, "connected to the OpenVR runtime; every %u ms to %s%s%s\n",
+                 static_cast<unsigned>(options.intervalMs), oscDestinationText(options.osc).c_str(),
+                 record.empty() ? "" : "; recording to ", record.c_str());
+
     useRuntimeSystem(system);
     const SleepWatch runtimeWatch{kEventCheckMs, lookAtRuntimeEvents, nullptr};
     setOscDestination(options.osc);

@@ -3,6 +3,7 @@
 #include "monitor/interval.h"
 #include "option_suggestion.h"
 
+#include <cctype>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -79,6 +80,15 @@ bool looksLikeOption(const char* argument)
     return std::strncmp(argument, "--", 2) == 0 && argument[2] != '\0';
 }
 
+/// A word meant as an option that is none: "--slot-param", but also "-help", "-v" (one dash
+/// and a letter, where "-1" stays a number) and the Windows user's "/?".
+bool looksMeantAsOption(const char* argument)
+{
+    const bool oneDashAndLetter =
+        argument[0] == '-' && std::isalpha(static_cast<unsigned char>(argument[1])) != 0;
+    return looksLikeOption(argument) || oneDashAndLetter || std::strcmp(argument, "/?") == 0;
+}
+
 std::string unknownOptionLine(const char* argument)
 {
     const char* words[std::size(kOptionWords) + 1] = {};
@@ -86,7 +96,7 @@ std::string unknownOptionLine(const char* argument)
     for (const OptionWord& option : kOptionWords)
         words[count++] = option.word;
     std::string line = std::string("unknown option ") + argument;
-    if (const char* closest = closestWord(argument, words))
+    if (const char* closest = suggestedOptionWord(argument, words))
         line += std::string(" (did you mean ") + closest + "?)";
     return line;
 }
@@ -100,7 +110,7 @@ Options parseCommandLine(int argc, const char* const* argv)
     for (int i = 1; i < argc; ++i) {
         const OptionWord* option = findOptionWord(argv[i]);
         if (option == nullptr) {
-            if (looksLikeOption(argv[i]))
+            if (looksMeantAsOption(argv[i]))
                 options.warnings.push_back(unknownOptionLine(argv[i]));
             if (intervalArgument == nullptr)
                 intervalArgument = argv[i];

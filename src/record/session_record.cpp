@@ -226,6 +226,11 @@ bool openSessionRecord(const std::string& path)
     return true;
 }
 
+std::string sessionRecordPath()
+{
+    return gRecord.file != nullptr ? gRecordPath : std::string();
+}
+
 void abandonSessionRecord()
 {
     if (gRecord.file == nullptr)

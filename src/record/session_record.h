@@ -20,6 +20,9 @@
 /// taken). On failure writes one line on standard error naming the path and the reason.
 bool openSessionRecord(const std::string& path);
 
+/// The file the record was opened as (a folder's new file by its name), or "" without one.
+std::string sessionRecordPath();
+
 /// Closes a record whose session never started (OpenVR could not be opened), removing the file
 /// if this run created it.
 void abandonSessionRecord();

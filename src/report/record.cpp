@@ -176,6 +176,9 @@ const char* outsideReason(RecordPlace place)
 void noteTornLine(RecordFile& file, std::size_t line)
 {
     file.tornLines.push_back(line);
+    // The torn line ends the session it came in: the last one when it is seen.
+    if (!file.sessions.empty() && file.sessions.back().startLine < line)
+        file.sessions.back().cutOff = true;
     --file.skippedCount;
     if (!file.skipped.empty() && file.skipped.back().line == line)
         file.skipped.pop_back();

@@ -62,6 +62,9 @@ struct RecordSession {
     std::int64_t lastMs = 0;          ///< t_ms of the session's last line
     std::int64_t lastWallMs = 0;      ///< and its own "time" (see StateChange::wallMs)
     bool ended = false;               ///< an end line was read
+    /// Its last line was cut off in the middle of a write: trackwatch ended while writing it.
+    /// A session without an end line whose last line is whole may still be running.
+    bool cutOff = false;
     std::string endHow;
     int endSignal = 0; ///< the end line's "signal", 0 without one
 };

@@ -1,6 +1,7 @@
 #include "report_page.h"
 
 #include "clock_text.h"
+#include "device_columns.h"
 #include "report_text.h"
 #include "text_escape.h"
 #include "timeline_svg.h"
@@ -44,11 +45,12 @@ svg.timeline line.together { stroke: #202124; stroke-width: 1; stroke-dasharray:
 .legend span.swatch.battery { border: 0; border-top: 1px solid #1a73e8; height: 0;
                               vertical-align: middle; }
 .legend span.swatch.together { border: 0; border-left: 1px dashed #202124; width: 0; }
-table.devices { border-collapse: collapse; margin: 4px 0; }
-table.devices th, table.devices td { padding: 2px 10px; border-bottom: 1px solid #e8eaed;
-                                     text-align: left; white-space: nowrap; }
-table.devices th { font-weight: 600; color: #5f6368; }
+table.devices { border-collapse: collapse; margin: 4px 0; max-width: 100%; font-size: 13px; }
+table.devices th, table.devices td { padding: 2px 6px; border-bottom: 1px solid #e8eaed;
+                                     text-align: left; vertical-align: top; }
+table.devices th { font-weight: 600; color: #5f6368; vertical-align: bottom; }
 table.devices td.n, table.devices th.n { text-align: right; font-variant-numeric: tabular-nums; }
+table.devices td.n, table.devices td.whole { white-space: nowrap; }
 ol.together { margin: 4px 0; padding-left: 24px; }
 ol.together .time { font-variant-numeric: tabular-nums; }
 ul.try { margin: 4px 0; padding-left: 24px; max-width: 1100px; }
@@ -85,19 +87,25 @@ std::string legend(const SessionReport& report)
     return html + "</p>\n";
 }
 
-const char* pageHeading(DeviceColumn column)
+/// A type text such as vive_tracker_right_shoulder may wrap after each underscore, so that
+/// the longest one does not widen the table beyond the window.
+std::string breakableAtUnderscores(const std::string& html)
 {
-    switch (column) {
-    case DeviceColumn::ShareLost:
-        return "share of the session lost";
-    case DeviceColumn::Offs:
-        return "switched off";
-    case DeviceColumn::OffBattery:
-        return "battery at each switch-off";
-    default:
-        break;
+    std::string out;
+    for (const char c : html) {
+        out += c;
+        if (c == '_')
+            out += "<wbr>";
     }
-    return consoleHeading(column);
+    return out;
+}
+
+/// "60 %, 59 %" may wrap after the comma, never between a number and its unit.
+std::string unitsKept(std::string html)
+{
+    for (std::size_t at = html.find(" %"); at != std::string::npos; at = html.find(" %", at))
+        html.replace(at, 1, "&#160;");
+    return html;
 }
 
 const char* endStateWord(DeviceState state)
@@ -124,11 +132,11 @@ std::string levelAttribute(float level)
 void appendDeviceTable(std::string& html, const SessionReport& report)
 {
     const RecordSession& session = *report.session;
-    const std::vector<DeviceColumn> columns = deviceColumns(report);
+    const std::vector<DeviceColumnInfo> columns = deviceColumns(report);
     html += "<table class=\"devices\">\n<tr>";
-    for (const DeviceColumn column : columns)
-        html += std::string(isNumberColumn(column) ? "<th class=\"n\">" : "<th>") +
-                pageHeading(column) + "</th>";
+    for (const DeviceColumnInfo& column : columns)
+        html += std::string(column.number ? "<th class=\"n\">" : "<th>") + column.heading +
+                "</th>";
     html += "</tr>\n";
     for (const std::uint32_t device : report.deviceOrder) {
         const RecordDevice& info = session.devices[device];
@@ -142,9 +150,15 @@ void appendDeviceTable(std::string& html, const SessionReport& report)
         if (!history.battery.empty())
             html += " data-lowest-battery=\"" + levelAttribute(history.lowestBattery) + "\"";
         html += ">";
-        for (const DeviceColumn column : columns)
-            html += std::string(isNumberColumn(column) ? "<td class=\"n\">" : "<td>") +
-                    escapeHtml(deviceCell(report, device, column)) + "</td>";
+        for (const DeviceColumnInfo& column : columns) {
+            const std::string cell = escapeHtml(deviceCell(report, device, column.column));
+            html += std::string(column.number    ? "<td class=\"n\">"
+                                : column.wraps ? "<td>"
+                                               : "<td class=\"whole\">") +
+                    (column.column == DeviceColumn::Type ? breakableAtUnderscores(cell)
+                                                         : unitsKept(cell)) +
+                    "</td>";
+        }
         html += "</tr>\n";
     }
     html += "</table>\n";
@@ -206,7 +220,8 @@ void appendSession(std::string& html, const SessionReport& report, int number)
             (session.ended ? escapeHtml(session.endHow) : std::string("abrupt")) + "\">\n";
     html += "<h2>Session " + escapeHtml(sessionTitle(session)) + ", " +
             formatDuration(report.summary.lengthMs) + ", ";
-    html += session.ended
+    // Only a line cut off is a fault; a session without an end line may simply still run.
+    html += !session.cutOff || session.ended
                 ? escapeHtml(sessionEnding(session))
                 : "<span class=\"abrupt\">" + escapeHtml(sessionEnding(session)) + "</span>";
     html += "</h2>\n<p class=\"note\">From " + escapeHtml(session.file) + " line " +

@@ -1,11 +1,11 @@
 #include "report_text.h"
 
 #include "clock_text.h"
+#include "device_columns.h"
 #include "result_words.h"
 #include "text_escape.h"
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
@@ -39,151 +39,7 @@ void appendTable(std::string& out, const std::vector<Column>& columns)
     }
 }
 
-bool sessionHasResults(const RecordSession& session)
-{
-    return std::any_of(session.changes.begin(), session.changes.end(), [](const StateChange& c) {
-        return c.result != kNoTrackingResult;
-    });
-}
-
 } // namespace
-
-std::vector<std::int32_t> lossResults(const DeviceHistory& history)
-{
-    std::vector<std::int32_t> results;
-    for (const Span& span : history.lost)
-        results.push_back(span.result);
-    return results;
-}
-
-std::string offLevelsText(const DeviceHistory& history)
-{
-    std::string text;
-    for (const float level : history.offLevels)
-        text += (text.empty() ? "" : ", ") + formatBattery(level);
-    return text;
-}
-
-std::vector<DeviceColumn> deviceColumns(const SessionReport& report)
-{
-    const RecordSession& session = *report.session;
-    const bool results = sessionHasResults(session);
-    const bool battery = !session.batteries.empty();
-    std::vector<DeviceColumn> columns = {
-        DeviceColumn::Device,  DeviceColumn::Slot,     DeviceColumn::Type,
-        DeviceColumn::Serial,  DeviceColumn::Losses,   DeviceColumn::LostMs,
-        DeviceColumn::Longest, DeviceColumn::ShareLost, DeviceColumn::Offs,
-        DeviceColumn::OffMs};
-    if (battery)
-        columns.insert(columns.end(), {DeviceColumn::LowestBattery, DeviceColumn::OffBattery});
-    if (results)
-        columns.push_back(DeviceColumn::WhyLost);
-    columns.push_back(DeviceColumn::AtTheEnd);
-    return columns;
-}
-
-std::string deviceCell(const SessionReport& report, std::uint32_t device, DeviceColumn column)
-{
-    const RecordDevice& info = report.session->devices[device];
-    const DeviceHistory& history = report.summary.devices[device];
-    switch (column) {
-    case DeviceColumn::Device:
-        return "#" + std::to_string(info.index);
-    case DeviceColumn::Slot:
-        return info.slot;
-    case DeviceColumn::Type:
-        return info.type;
-    case DeviceColumn::Serial:
-        return info.serial;
-    case DeviceColumn::Losses:
-        return std::to_string(history.losses);
-    case DeviceColumn::LostMs:
-        return formatDuration(history.lostMs);
-    case DeviceColumn::Longest:
-        return formatDuration(history.longestLossMs);
-    case DeviceColumn::ShareLost:
-        return formatShare(history.shareLost);
-    case DeviceColumn::Offs:
-        return std::to_string(history.offs);
-    case DeviceColumn::OffMs:
-        return formatDuration(history.offMs);
-    case DeviceColumn::LowestBattery:
-        return history.battery.empty() ? "" : formatBattery(history.lowestBattery);
-    case DeviceColumn::OffBattery:
-        return offLevelsText(history);
-    case DeviceColumn::WhyLost:
-        return countedResultWords(lossResults(history));
-    case DeviceColumn::AtTheEnd:
-        return endStateNote(history.endState);
-    }
-    return "";
-}
-
-bool isNumberColumn(DeviceColumn column)
-{
-    switch (column) {
-    case DeviceColumn::Losses:
-    case DeviceColumn::LostMs:
-    case DeviceColumn::Longest:
-    case DeviceColumn::ShareLost:
-    case DeviceColumn::Offs:
-    case DeviceColumn::OffMs:
-    case DeviceColumn::LowestBattery:
-        return true;
-    default:
-        return false;
-    }
-}
-
-
-const char* consoleHeading(DeviceColumn column)
-{
-    switch (column) {
-    case DeviceColumn::Device:
-        return "device";
-    case DeviceColumn::Slot:
-        return "slot";
-    case DeviceColumn::Type:
-        return "type";
-    case DeviceColumn::Serial:
-        return "serial";
-    case DeviceColumn::Losses:
-        return "losses";
-    case DeviceColumn::LostMs:
-        return "time lost";
-    case DeviceColumn::Longest:
-        return "longest loss";
-    case DeviceColumn::ShareLost:
-        return "share lost";
-    case DeviceColumn::Offs:
-        return "offs";
-    case DeviceColumn::OffMs:
-        return "time off";
-    case DeviceColumn::LowestBattery:
-        return "lowest battery";
-    case DeviceColumn::OffBattery:
-        return "battery at switch-off";
-    case DeviceColumn::WhyLost:
-        return "why lost";
-    case DeviceColumn::AtTheEnd:
-        return "";
-    }
-    return "";
-}
-
-std::string endStateNote(DeviceState state)
-{
-    switch (state) {
-    case DeviceState::Lost:
-        return "lost at the end";
-    case DeviceState::Off:
-    case DeviceState::Unseen:
-        return "off at the end";
-    case DeviceState::Tracking:
-        break;
-    }
-    return "";
-}
 
 std::string sessionTitle(const RecordSession& session)
 {
@@ -193,8 +49,10 @@ std::string sessionTitle(const RecordSession& session)
 
 std::string sessionEnding(const RecordSession& session)
 {
-    if (!session.ended)
+    if (!session.ended && session.cutOff)
         return "ended abruptly (no end line)";
+    if (!session.ended)
+        return "no end line (still running, or trackwatch was stopped without one)";
     // The signal says more than the word: "interrupt" alone, from a record older than the
     // signal field, may have been Ctrl+Break or a SIGTERM as well as Ctrl+C.
     switch (session.endSignal) {
@@ -256,10 +114,10 @@ std::string reportText(const std::vector<SessionReport>& sessions)
                sessionEnding(session) + "\n";
 
         std::vector<Column> columns;
-        for (const DeviceColumn column : deviceColumns(report)) {
-            Column text{consoleHeading(column), isNumberColumn(column), {}};
+        for (const DeviceColumnInfo& column : deviceColumns(report)) {
+            Column text{column.heading, column.number, {}};
             for (const std::uint32_t device : report.deviceOrder)
-                text.cells.push_back(printable(deviceCell(report, device, column)));
+                text.cells.push_back(printable(deviceCell(report, device, column.column)));
             columns.push_back(std::move(text));
         }
         if (report.deviceOrder.empty())

@@ -1,6 +1,7 @@
 #include "run_report.h"
 
 #include "record.h"
+#include "record_folder.h"
 #include "report_page.h"
 #include "report_text.h"
 #include "session_summary.h"
@@ -23,15 +24,16 @@ namespace {
 const char kUsage[] =
     "usage: trackwatch-report RECORD... [-o OUT.html]\n"
     "Draws the sessions of trackwatch records (written with trackwatch --record) as one HTML\n"
-    "page and prints each device's losses. Without -o the page goes beside the last record,\n"
-    "named like it with .html for .jsonl.\n"
+    "page and prints each device's losses. A folder stands for the newest record in it. Without\n"
+    "-o the page goes beside the last record drawn, named like it with .html for .jsonl.\n"
     "  -o, --output OUT.html  where the page goes\n"
     "  -h, --help             show this and exit\n"
     "      --version          show the version and exit\n"
     "  --                     the words after it are records, even if they begin with -\n";
 
-/// The words a mistyped option is compared with.
-const char* const kOptionWords[] = {"-o", "--output", "-h", "--help", "--version", nullptr};
+/// The words a mistyped option is compared with: the long ones, since a single letter is a
+/// single edit from any other.
+const char* const kOptionWords[] = {"--output", "--help", "--version", nullptr};
 
 struct Arguments {
     std::vector<std::string> records;
@@ -44,9 +46,7 @@ struct Arguments {
 std::string unknownOption(std::string_view word)
 {
     std::string error = "unknown option " + printable(word);
-    // Only for long words: a single letter is a single edit from any other.
-    const char* closest = word.substr(0, 2) == "--" ? closestWord(word, kOptionWords) : nullptr;
-    if (closest)
+    if (const char* closest = suggestedOptionWord(word, kOptionWords))
         error += std::string(" (did you mean ") + closest + "?)";
     return error;
 }
@@ -91,14 +91,23 @@ Arguments readArguments(int argc, const char* const* argv)
     return arguments;
 }
 
+/// A record named as it is, or for a folder the newest record in it (the one `--record` with
+/// that folder wrote last); "" and a message for a folder without one.
+std::string recordPathFor(const std::string& argument, std::string& error)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_directory(std::filesystem::u8path(argument), ec))
+        return argument;
+    const std::string newest = newestRecordIn(argument);
+    if (newest.empty())
+        error = "cannot read " + argument + ": it is a folder with no record named "
+                "trackwatch-YYYYMMDD-HHMMSS.jsonl in it";
+    return newest;
+}
+
 /// Reads one record file line by line; an empty optional and a message when it cannot.
 std::optional<RecordFile> readRecordFile(const std::string& path, std::string& error)
 {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = "cannot read " + path + ": it is a folder";
-        return std::nullopt;
-    }
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -195,8 +204,17 @@ int runReport(int argc, const char* const* argv)
     std::vector<RecordFile> files;
     std::vector<std::string> errors;
     std::vector<std::string> empty;
-    for (const std::string& path : arguments.records) {
+    std::vector<std::string> records;
+    // The page goes beside the last record drawn: not one left out.
+    std::string lastDrawn;
+    for (const std::string& argument : arguments.records) {
         std::string error;
+        const std::string path = recordPathFor(argument, error);
+        if (path.empty()) {
+            errors.push_back(error);
+            continue;
+        }
+        records.push_back(path);
         std::optional<RecordFile> file = readRecordFile(path, error);
         if (!file) {
             errors.push_back(error);
@@ -210,6 +228,7 @@ int runReport(int argc, const char* const* argv)
         }
         if (file->sessions.empty())
             errors.push_back(path + " has no start line: not a trackwatch record");
+        lastDrawn = path;
         files.push_back(std::move(*file));
     }
     reportLineNotes(files);
@@ -220,9 +239,10 @@ int runReport(int argc, const char* const* argv)
             std::cerr << "trackwatch-report: " << printable(path) << " is empty; left out\n";
     }
 
-    const std::string output =
-        arguments.output.empty() ? defaultReportPath(arguments.records.back()) : arguments.output;
-    for (const std::string& record : arguments.records) {
+    const std::string output = !arguments.output.empty() ? arguments.output
+                               : !lastDrawn.empty()      ? defaultReportPath(lastDrawn)
+                                                         : defaultReportPath(arguments.records.back());
+    for (const std::string& record : records) {
         if (sameFile(record, output))
             errors.push_back("the page would overwrite the record " + record);
     }

@@ -31,6 +31,49 @@ std::string levels(const std::vector<float>& found)
     return text;
 }
 
+/// The stretches in which a device was not tracking (lost, off, not there yet), in order.
+std::vector<Span> notTracking(const DeviceHistory& history)
+{
+    std::vector<Span> spans = history.lost;
+    spans.insert(spans.end(), history.off.begin(), history.off.end());
+    spans.insert(spans.end(), history.unseen.begin(), history.unseen.end());
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return a.startMs < b.startMs; });
+    return spans;
+}
+
+/// The time `lost` (in order, apart) overlaps `others` (in order, apart).
+std::int64_t overlapMs(const std::vector<Span>& lost, const std::vector<Span>& others)
+{
+    std::int64_t total = 0;
+    std::size_t j = 0;
+    for (const Span& span : lost) {
+        while (j < others.size() && others[j].endMs <= span.startMs)
+            ++j;
+        for (std::size_t k = j; k < others.size() && others[k].startMs < span.endMs; ++k)
+            total += std::min(span.endMs, others[k].endMs) - std::max(span.startMs, others[k].startMs);
+    }
+    return total;
+}
+
+/// How long one device was lost while the other was tracking, either way round.
+std::int64_t apartMs(const DeviceHistory& a, const DeviceHistory& b)
+{
+    const auto lostWhileTracked = [](const DeviceHistory& lost, const DeviceHistory& other) {
+        std::int64_t total = 0;
+        for (const Span& span : lost.lost)
+            total += span.endMs - span.startMs;
+        return total - overlapMs(lost.lost, notTracking(other));
+    };
+    return lostWhileTracked(a, b) + lostWhileTracked(b, a);
+}
+
+/// A tracker in the left hand's slot only because its type names no body part.
+bool isTrackerWithoutRole(const RecordDevice& device)
+{
+    return device.slot == "LeftHand" && device.type.find("tracker") != std::string::npos;
+}
+
 } // namespace
 
 std::vector<Suggestion> whatToTry(const SessionReport& report)
@@ -107,6 +150,43 @@ std::vector<Suggestion> whatToTry(const SessionReport& report)
                  ": look at what they share, a base station (hidden, knocked, in sunlight) or the "
                  "radio dongle they are paired with.",
              together});
+    }
+
+    // Devices of one slot share its state: while one is tracked and the other lost, the
+    // avatar shows the slot lost and the console writes both lines every poll.
+    for (std::size_t i = 0; i < report.deviceOrder.size(); ++i) {
+        for (std::size_t j = i + 1; j < report.deviceOrder.size(); ++j) {
+            const std::uint32_t a = report.deviceOrder[i], b = report.deviceOrder[j];
+            const RecordDevice& first = session.devices[a];
+            const RecordDevice& second = session.devices[b];
+            if (first.slot != second.slot)
+                continue;
+            const std::int64_t apart = apartMs(summary.devices[a], summary.devices[b]);
+            if (apart < kSharedSlotApartMs)
+                continue;
+            const std::string apartText =
+                ": for " + formatDuration(apart) + " one was tracking while the other was lost, "
+                "so the avatar showed " + first.slot + " lost and the console repeated both "
+                "lines every poll. ";
+            const RecordDevice* roleless = isTrackerWithoutRole(second) ? &second
+                                           : isTrackerWithoutRole(first) ? &first
+                                                                         : nullptr;
+            if (roleless) {
+                const RecordDevice& other = roleless == &first ? second : first;
+                suggestions.push_back(
+                    {deviceShortName(*roleless) + " (" + roleless->type +
+                         ", a type that names no body part) shares the LeftHand slot with " +
+                         deviceShortName(other) + apartText + "Give " +
+                         deviceShortName(*roleless) + " a role in SteamVR's tracker settings.",
+                     {a, b}});
+            } else {
+                suggestions.push_back({namesOf(session, {a, b}) + " share the " + first.slot +
+                                           " slot" + apartText +
+                                           "Switch off the spare one, or give it another role "
+                                           "in SteamVR's tracker settings.",
+                                       {a, b}});
+            }
+        }
     }
     return suggestions;
 }

@@ -19,6 +19,9 @@ from harness import BUILD, REPO
 
 REPORT = Path(os.environ.get("TRACKWATCH_REPORT_BIN", BUILD / "trackwatch-report")).resolve()
 FIXTURE = REPO / "tests" / "report" / "evening-session.jsonl"
+# A record of scripts/demo's own scenario, from which docs/report.png is drawn.
+DEMO_RECORD = REPO / "tests" / "report" / "demo-session.jsonl"
+DEMO_SCENARIO = REPO / "tools" / "standin-runtime" / "scenarios" / "full-body-demo.txt"
 
 PLOT_X = 400
 PLOT_WIDTH = 780

@@ -573,7 +573,10 @@ class Autostart(E2ETest):
         installed = sorted(str(p.relative_to(prefix)) for p in prefix.rglob("*") if p.is_file())
         self.assertEqual(installed, ["bin/trackwatch", "bin/trackwatch-autostart",
                                      "bin/trackwatch-report", "share/doc/trackwatch/README.md",
-                                     "share/doc/trackwatch/docs/report.png"])
+                                     *(f"share/doc/trackwatch/docs/{name}" for name in (
+                                         "autostart.md", "avatar-parameters.md",
+                                         "command-line.md", "development.md",
+                                         "record-and-report.md", "report.png"))])
         # The installed pair registers the installed trackwatch.
         session = self.session()
         run = self.autostart(session, "enable", program=prefix / "bin" / "trackwatch-autostart")

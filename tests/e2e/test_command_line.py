@@ -54,8 +54,15 @@ class CommandLine(E2ETest):
             # within two edits of a short word, however unlike it looks
             (["--foo"], ["trackwatch: unknown option --foo (did you mean --log?)"]),
             (["500", "--battry"], ["trackwatch: unknown option --battry (did you mean --battery?)"]),
-            # a lone "--" and single-dash words are no option words, and say nothing
-            (["--", "-x"], []),
+            # a lone "--" says nothing; a word of one dash and a letter, and "/?", are taken
+            # for a mistyped option word
+            (["--", "-x"], ["trackwatch: unknown option -x"]),
+            (["-help"], ["trackwatch: unknown option -help (did you mean --help?)"]),
+            (["-batery"], ["trackwatch: unknown option -batery (did you mean --battery?)"]),
+            (["-v", "-slot-params"], [
+                "trackwatch: unknown option -v (did you mean --version?)",
+                "trackwatch: unknown option -slot-params (did you mean --slot-params?)"]),
+            (["/?"], ["trackwatch: unknown option /? (did you mean --help?)"]),
         ]
         for arguments, warnings in rows:
             with self.subTest(arguments=arguments):

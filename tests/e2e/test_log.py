@@ -1,7 +1,10 @@
 """The console lines of tracking transitions."""
 
 import re
+import shutil
+import tempfile
 import unittest
+from pathlib import Path
 from datetime import datetime, timedelta
 from zoneinfo import ZoneInfo
 
@@ -101,8 +104,31 @@ class ConsoleLog(E2ETest):
         lines = log.read_text().splitlines()
         self.assertEqual(lines[0], "an earlier run")
         self.assertEqual(self.START.match(lines[1]).group(1), " ".join(args))
-        self.assertEqual(lines[2:], run.stderr.splitlines() + run.lines)
+        # Once connected, a line for the log alone says where this run sends and records.
+        [record] = (session.dir / "missing" / "x").glob("*.jsonl")
+        connected = ("connected to the OpenVR runtime; every 200 ms to 127.0.0.1:9000; "
+                     f"recording to {record}")
+        warnings = run.stderr.splitlines()
+        self.assertEqual(lines[2:], warnings + [connected] + run.lines)
         self.assertTrue(run.stderr.startswith("trackwatch: unknown option --bogus"), run.stderr)
+        self.assertNotIn("connected", run.stdout + run.stderr)
+
+    def test_the_connection_line_names_the_interval_and_the_address(self):
+        log = Path(tempfile.mkdtemp(prefix="trackwatch-log-")) / "trackwatch.log"
+        self.addCleanup(shutil.rmtree, log.parent, ignore_errors=True)
+        with self.session(SCENARIO) as session:
+            session.start("--osc", "localhost:9123", "750", "--log", str(log))
+            session.wait_for_trace("GetDeviceToAbsoluteTrackingPose")
+            session.interrupt()
+            run = session.finish()
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(log.read_text().splitlines()[1],
+                         "connected to the OpenVR runtime; every 750 ms to 127.0.0.1:9123")
+        # Without a connection there is nothing to say.
+        with self.session("init_error 121\n") as failing:
+            run = failing.run("--log", str(log))
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(log.read_text().count("connected to the OpenVR runtime"), 1)
 
     def test_a_log_that_cannot_be_opened(self):
         session = self.session(SCENARIO)

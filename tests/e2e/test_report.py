@@ -1,8 +1,8 @@
 """trackwatch-report, the built program: records in, a page and a table out.
 
 BrowserRendering draws the page in headless Chromium and reads the screenshot's pixels. To keep
-that screenshot (for the README), set TRACKWATCH_SCREENSHOT to the PNG's path, and
-TRACKWATCH_SCREENSHOT_RECORD to draw another record than the fixture, e.g. from tests/e2e:
+the screenshot of the demo's record (for the README), set TRACKWATCH_SCREENSHOT to the PNG's
+path, from tests/e2e:
     TRACKWATCH_SCREENSHOT=../../docs/report.png python3 -m unittest test_report.BrowserRendering
 TRACKWATCH_CHROMIUM names the browser when it is not `chromium` on the PATH.
 """
@@ -19,7 +19,8 @@ from datetime import datetime, timedelta
 from pathlib import Path
 
 from harness import REPO
-from report_check import (BAR_HEIGHT, BAR_OFFSET, AXIS_HEIGHT, FIXTURE, LOST_COLOUR, OFF_COLOUR,
+from report_check import (BAR_HEIGHT, BAR_OFFSET, AXIS_HEIGHT, DEMO_RECORD, DEMO_SCENARIO,
+                          FIXTURE, LOST_COLOUR, OFF_COLOUR,
                           PLOT_WIDTH, PLOT_X, ROW_PITCH, device_facts, drawn_rects, expected_rects,
                           newest_first, page_timelines, png_text, read_png, read_record,
                           run_report, with_png_text)
@@ -250,6 +251,14 @@ class ReportProgram(ReportTest):
                 self.assertEqual(len(page_timelines(page)), 1)
                 self.assertEqual(len(table_rows(result.stdout)), 1)
 
+        # Without -o the page is named after the last record drawn, not one left out.
+        for f in self.dir.glob("*.html"):
+            f.unlink()
+        result = run_report(good.name, "empty.jsonl", cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(sorted(p.name for p in self.dir.glob("*.html")), ["good.html"])
+        self.assertEqual(result.stdout.splitlines()[-1], "Report: good.html")
+
         # A file of words is no record, and none of its lines is cut off.
         result = run_report("hello-world.jsonl", cwd=self.dir)
         self.assertEqual(result.stderr.splitlines()[0],
@@ -261,6 +270,38 @@ class ReportProgram(ReportTest):
         self.assertEqual(result.returncode, 1)
         self.assertIn("would overwrite the record", result.stderr)
         self.assertEqual(good.read_text(), session_text("2026-12-22T19:00:00.000+01:00"))
+
+    def test_a_folder_draws_its_newest_record(self):
+        sessions = self.dir / "sessions"
+        sessions.mkdir()
+        # name, the hour its session starts at
+        for name, hour in [("trackwatch-20261222-190405.jsonl", 19),
+                           ("trackwatch-20261222-190405-2.jsonl", 20),
+                           ("trackwatch-20261222-190405-10.jsonl", 21),  # newest: -10 after -2
+                           ("trackwatch-20261221-235959.jsonl", 18),
+                           ("zzz-later.jsonl", 22),                     # not a name it writes
+                           ("trackwatch-20261222-190405-10.jsonl.bak", 23)]:
+            (sessions / name).write_text(session_text(f"2026-12-22T{hour}:00:00.000+01:00"))
+        (sessions / "trackwatch-20261223-000000.jsonl").mkdir()  # a folder, not a record
+        result = run_report(sessions, cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        page = sessions / "trackwatch-20261222-190405-10.html"
+        self.assertEqual(result.stdout.splitlines()[-1], f"Report: {page}")
+        self.assertEqual(re.findall(r'data-start-time="([^"]+)"', page.read_text()),
+                         ["2026-12-22T21:00:00.000+01:00"])
+        # With other records, and -o.
+        result = run_report(sessions, "-o", "both.html", self.write(
+            "other.jsonl", session_text("2026-12-21T10:00:00.000+01:00")), cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(len(re.findall(r'<section class="session"',
+                                        (self.dir / "both.html").read_text())), 2)
+        # A folder without one is an error, as a missing record is.
+        (self.dir / "nothing").mkdir()
+        result = run_report("nothing", cwd=self.dir)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.splitlines()[0],
+                         "trackwatch-report: cannot read nothing: it is a folder with no record "
+                         "named trackwatch-YYYYMMDD-HHMMSS.jsonl in it")
 
     def test_damaged_lines_are_skipped_and_counted(self):
         lines = session_text("2026-12-22T19:00:00.000+01:00", [(1, 1000, 2000)]).splitlines()[:-1]
@@ -335,6 +376,10 @@ class ReportProgram(ReportTest):
              "trackwatch-report: unknown option --verison (did you mean --version?)"),
             (("--hlep",), 2, "trackwatch-report: unknown option --hlep (did you mean --help?)"),
             (("-x", record), 2, "trackwatch-report: unknown option -x"),
+            (("-help",), 2, "trackwatch-report: unknown option -help (did you mean --help?)"),
+            ((record, "-v"), 2, "trackwatch-report: unknown option -v (did you mean --version?)"),
+            ((record, "-otput", "x.html"), 2,
+             "trackwatch-report: unknown option -otput (did you mean --output?)"),
             (("--help",), 0, usage),
             (("-h",), 0, usage),
             ((record, "-h"), 0, usage),
@@ -394,9 +439,41 @@ def screenshot(page, png, width, height, work):
         raise AssertionError(f"chromium failed ({result.returncode}):\n{result.stderr[-2000:]}")
 
 
+def layout(page, width, work):
+    """How the page lays out in a window `width` pixels wide: the document's scroll width and
+    the right edge of each header cell of the device tables (a copy of the page with a script
+    that writes them into the document, read back with --dump-dom)."""
+    measure = work / "measured.html"
+    script = """<script>
+window.addEventListener("load", () => {
+  const out = document.createElement("pre");
+  out.id = "layout";
+  out.textContent = JSON.stringify({
+    scrollWidth: document.documentElement.scrollWidth,
+    headers: [...document.querySelectorAll("table.devices th")].map(
+      th => [th.textContent, th.getBoundingClientRect().right]),
+  });
+  document.body.appendChild(out);
+});
+</script>"""
+    measure.write_text(page.read_text().replace("</body>", script + "</body>"))
+    args = [find_chromium(), "--headless", "--disable-gpu", "--no-first-run",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+            "--hide-scrollbars", "--force-device-scale-factor=1",
+            f"--user-data-dir={work / 'profile'}", f"--window-size={width},900",
+            "--virtual-time-budget=2000", "--dump-dom", measure.as_uri()]
+    if os.geteuid() == 0:
+        args.insert(1, "--no-sandbox")
+    result = subprocess.run(args, env=dict(os.environ, HOME=str(work)), stdin=subprocess.DEVNULL,
+                            capture_output=True, text=True, timeout=120)
+    found = re.search(r'<pre id="layout">(.*?)</pre>', result.stdout, re.S)
+    if result.returncode != 0 or not found:
+        raise AssertionError(f"chromium failed ({result.returncode}):\n{result.stderr[-2000:]}")
+    return json.loads(found[1].replace("&quot;", '"').replace("&amp;", "&"))
+
+
 SCREENSHOT = REPO / "docs" / "report.png"
 REDRAW = ("from tests/e2e: TRACKWATCH_SCREENSHOT=../../docs/report.png "
-          "[TRACKWATCH_SCREENSHOT_RECORD=<the demo's record>] "
           "python3 -m unittest test_report.BrowserRendering")
 
 
@@ -404,15 +481,29 @@ def project_version():
     return re.search(r"project\(trackwatch VERSION (\S+)", (REPO / "CMakeLists.txt").read_text())[1]
 
 
-def fixture_page_hash(work):
-    """The SHA-256 of the page the fixture record makes: it changes with anything the page
+def demo_page_hash(work):
+    """The SHA-256 of the page the demo's record makes: it changes with anything the page
     looks like, so a screenshot that carries it can tell whether it is still the page's."""
-    folder = work / "fixture-page"
+    folder = work / "demo-page"
     folder.mkdir(exist_ok=True)
-    shutil.copy(FIXTURE, folder / FIXTURE.name)
-    result = run_report(FIXTURE.name, "-o", "page.html", cwd=folder)
+    shutil.copy(DEMO_RECORD, folder / DEMO_RECORD.name)
+    result = run_report(DEMO_RECORD.name, "-o", "page.html", cwd=folder)
     assert result.returncode == 0, result.stderr
     return hashlib.sha256((folder / "page.html").read_bytes()).hexdigest()
+
+
+def scenario_devices():
+    """(index, type, serial, reports a battery) of the demo scenario's controllers and trackers."""
+    devices = {}
+    for line in DEMO_SCENARIO.read_text().splitlines():
+        words = line.split("#")[0].split()
+        if words[:1] != ["device"]:
+            continue
+        keys = dict(word.split("=", 1) for word in words[2:])
+        if keys.get("class") in ("2", "3"):
+            devices[int(words[1])] = (int(words[1]), keys["type"], keys["serial"],
+                                      keys.get("battery") == "1")
+    return sorted(devices.values())
 
 
 class BrowserRendering(ReportTest):
@@ -421,12 +512,43 @@ class BrowserRendering(ReportTest):
             self.skipTest("the screenshot is being drawn")
         drawn = png_text(SCREENSHOT)
         now = {"trackwatch-version": project_version(),
-               "trackwatch-page-sha256": fixture_page_hash(self.dir)}
+               "trackwatch-page-sha256": demo_page_hash(self.dir)}
         self.assertEqual({key: drawn.get(key) for key in now}, now,
                          f"docs/report.png is older than the page; redraw it, {REDRAW}")
 
+    def test_the_demo_record_is_of_the_demos_scenario(self):
+        [session] = read_record(DEMO_RECORD.read_text())
+        batteries = {row[0] for row, _, _ in session.batteries}
+        recorded = sorted((index, kind, serial, index in batteries)
+                          for index, kind, serial, _ in session.rows)
+        self.assertEqual(recorded, scenario_devices(),
+                         "the demo's scenario changed: run scripts/demo and copy its record to "
+                         f"{DEMO_RECORD.relative_to(REPO)}, then redraw the screenshot, {REDRAW}")
+
+    def test_the_page_fits_a_1280_pixel_window(self):
+        fixtures = REPO / "tests" / "report"
+        for name in ("demo-session.jsonl", "evening-session.jsonl", "results-and-battery.jsonl"):
+            with self.subTest(record=name):
+                shutil.copy(fixtures / name, self.dir)
+                result = run_report(name, "-o", "page.html", cwd=self.dir)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                measured = layout(self.dir / "page.html", 1280, self.dir)
+                self.assertLessEqual(measured["scrollWidth"], 1280, measured)
+                # Every column has a header, and each is in sight.
+                self.assertTrue(measured["headers"], measured)
+                for text, right in measured["headers"]:
+                    self.assertTrue(text.strip(), measured["headers"])
+                    self.assertLessEqual(right, 1280, text)
+
     def test_the_lost_colour_where_the_record_says(self):
-        source = Path(os.environ.get("TRACKWATCH_SCREENSHOT_RECORD", FIXTURE))
+        for source in (FIXTURE, DEMO_RECORD):
+            with self.subTest(record=source.name):
+                self.check_colours(source, os.environ.get("TRACKWATCH_SCREENSHOT")
+                                   if source == DEMO_RECORD else None)
+
+    def check_colours(self, source, keep):
+        """Draws the record's page and checks its bars' colours; `keep` names a file for the
+        screenshot, stamped with what it shows."""
         record = self.dir / source.name  # the page names it
         shutil.copy(source, record)
         result = run_report(record.name, "-o", "report.html", cwd=self.dir)
@@ -437,12 +559,11 @@ class BrowserRendering(ReportTest):
         png = self.dir / "report.png"
         width, height = 1280, max(900, 320 + ROW_PITCH * len(rows))
         screenshot(self.dir / "report.html", png, width, height, self.dir)
-        if os.environ.get("TRACKWATCH_SCREENSHOT"):
-            # Stamped with what it shows, for the test above.
+        if keep:
+            # Stamped with what it shows, for the freshness test.
             texts = {"trackwatch-version": project_version(),
-                     "trackwatch-page-sha256": fixture_page_hash(self.dir)}
-            Path(os.environ["TRACKWATCH_SCREENSHOT"]).write_bytes(
-                with_png_text(png.read_bytes(), texts))
+                     "trackwatch-page-sha256": demo_page_hash(self.dir)}
+            Path(keep).write_bytes(with_png_text(png.read_bytes(), texts))
         png_width, png_height, pixels = read_png(png)
         self.assertEqual((png_width, png_height), (width, height))
 

@@ -443,7 +443,9 @@ class Windowless(WineTest):
                 self.assertEqual((end["event"], end["how"]), ("end", "closed"))
                 lines = log.read_text().splitlines()
                 self.assertRegex(lines[0], r"^trackwatch \S+ started \d{4}-\d\d-\d\dT")
-                runs[exe.name] = (run, lines[1:])
+                self.assertRegex(lines[1], r"^connected to the OpenVR runtime; every 200 ms to "
+                                           r"127\.0\.0\.1:9000; recording to .*r\.jsonl$")
+                runs[exe.name] = (run, lines[2:])
         console, console_log = runs["trackwatch.exe"]
         _, windowless_log = runs["trackwatchw.exe"]
         self.assertEqual(console_log, console.lines)
@@ -470,7 +472,9 @@ class Windowless(WineTest):
                 self.assertEqual(run.returncode, 0)
                 lines = log.read_text().splitlines()
                 self.assertRegex(lines[0], r"^trackwatch \S+ started .*: --osc 127\.0\.0\.1:9000$")
-                self.assertEqual(without_time(lines[1:3]),
+                self.assertEqual(lines[1], "connected to the OpenVR runtime; every 200 ms to "
+                                           "127.0.0.1:9000")
+                self.assertEqual(without_time(lines[2:4]),
                                  ["#1 [knuckles|L] Tracking", "#3 [vive_tracker_waist|W] Tracking"])
                 if kept:
                     self.assertEqual((folder / "trackwatch.log.1").read_bytes(), kept)
@@ -532,6 +536,8 @@ class UnicodePaths(WineTest):
                 self.assertIn('"how":"interrupt"', record.read_text(encoding="utf-8"))
                 self.assertEqual(log.split("\\")[-2], name)
                 self.assertIn(folder, log_text := (home / "t.log").read_text(encoding="utf-8"))
+                # The record's name as trackwatch opened it, letters and all.
+                self.assertIn(f"; recording to {folder}\\{record.name}\n", log_text)
                 self.assertIn("Interrupt signal (2) received.", log_text)
 
     def test_a_failed_start_leaves_nothing(self):
