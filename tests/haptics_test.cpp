@@ -25,9 +25,10 @@ std::vector<Pulse> play(HapticSchedule& schedule, long untilMs = 10000, long lat
         if (now > kStart + Ms(untilMs))
             break;
         for (;;) {
-            const vr::TrackedDeviceIndex_t index = takeDuePulse(schedule, now);
+            const vr::TrackedDeviceIndex_t index = duePulse(schedule, now);
             if (index == kNoPulseDue)
                 break;
+            notePulseMade(schedule, index, now);
             pulses.push_back({index, static_cast<long>(
                                          std::chrono::duration_cast<Us>(now - kStart).count())});
         }
@@ -153,11 +154,13 @@ TEST(Haptics, AGoneControllersPatternsAreDropped)
 TEST(Haptics, NothingDueBeforeItsTime)
 {
     HapticSchedule schedule;
-    EXPECT_EQ(takeDuePulse(schedule, kStart), kNoPulseDue);
+    EXPECT_EQ(duePulse(schedule, kStart), kNoPulseDue);
     queueHapticPattern(schedule, 1, hapticPatternFor(AlertKind::Lost), kStart);
-    EXPECT_EQ(takeDuePulse(schedule, kStart), 1u);
-    EXPECT_EQ(takeDuePulse(schedule, kStart + Ms(4)), kNoPulseDue);
-    EXPECT_EQ(takeDuePulse(schedule, kStart + Ms(5)), 1u);
+    EXPECT_EQ(duePulse(schedule, kStart), 1u);
+    // Counted from when the call returned, not from when it was due.
+    notePulseMade(schedule, 1, kStart + Ms(2));
+    EXPECT_EQ(duePulse(schedule, kStart + Ms(6)), kNoPulseDue);
+    EXPECT_EQ(duePulse(schedule, kStart + Ms(7)), 1u);
     EXPECT_FALSE(queueHapticPattern(schedule, vr::k_unMaxTrackedDeviceCount,
                                     hapticPatternFor(AlertKind::Lost), kStart));
 }

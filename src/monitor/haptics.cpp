@@ -69,7 +69,7 @@ bool queueHapticPattern(HapticSchedule& schedule, vr::TrackedDeviceIndex_t index
     return true;
 }
 
-vr::TrackedDeviceIndex_t takeDuePulse(HapticSchedule& schedule, HapticClock::time_point now)
+vr::TrackedDeviceIndex_t duePulse(const HapticSchedule& schedule, HapticClock::time_point now)
 {
     if (now < schedule.next)
         return kNoPulseDue;
@@ -81,29 +81,32 @@ vr::TrackedDeviceIndex_t takeDuePulse(HapticSchedule& schedule, HapticClock::tim
              schedule.controllers[index].nextPulse < schedule.controllers[due].nextPulse))
             due = index;
     }
-    if (due == kNoPulseDue)
-        return due;
-    HapticController& controller = schedule.controllers[due];
+    return due;
+}
+
+void notePulseMade(HapticSchedule& schedule, vr::TrackedDeviceIndex_t index,
+                   HapticClock::time_point madeAt)
+{
+    if (index >= vr::k_unMaxTrackedDeviceCount || ((schedule.playing >> index) & 1u) == 0)
+        return;
+    HapticController& controller = schedule.controllers[index];
     const HapticPattern& pattern = controller.waiting[0];
-    controller.lastPulse = now;
+    controller.lastPulse = madeAt;
     controller.everPulsed = true;
-    // Counted from the pulse as made, not as planned: a late wake-up never brings the next one
-    // nearer than the runtime takes.
     if (++controller.pulse < pattern.pulses) {
-        controller.nextPulse = now + kHapticPulseSpacing;
+        controller.nextPulse = madeAt + kHapticPulseSpacing;
     } else if (++controller.buzz < pattern.buzzes) {
         controller.pulse = 0;
-        controller.nextPulse = now + pattern.stillness;
+        controller.nextPulse = madeAt + pattern.stillness;
     } else {
         for (std::size_t i = 1; i < controller.count; ++i)
             controller.waiting[i - 1] = controller.waiting[i];
         if (--controller.count > 0)
-            begin(controller, now);
+            begin(controller, madeAt);
         else
-            schedule.playing &= ~(std::uint64_t{1} << due);
+            schedule.playing &= ~(std::uint64_t{1} << index);
     }
     findNext(schedule);
-    return due;
 }
 
 void keepHapticControllers(HapticSchedule& schedule, std::uint64_t connected)
@@ -149,10 +152,11 @@ HapticClock::time_point nextHapticPulse()
 void playDueHapticPulses()
 {
     for (;;) {
-        const vr::TrackedDeviceIndex_t index = takeDuePulse(gSchedule, HapticClock::now());
+        const vr::TrackedDeviceIndex_t index = duePulse(gSchedule, HapticClock::now());
         if (index == kNoPulseDue)
             break;
         triggerHapticPulse(index, kHapticPulseMicroseconds);
+        notePulseMade(gSchedule, index, HapticClock::now());
     }
     keepFineTimerWhilePlaying();
 }

@@ -55,10 +55,15 @@ struct HapticSchedule {
 bool queueHapticPattern(HapticSchedule& schedule, vr::TrackedDeviceIndex_t index,
                         const HapticPattern& pattern, HapticClock::time_point now);
 
-/// The controller whose pulse is due at `now` (kNoPulseDue when none is), and moves its pattern
-/// on as though the pulse was made at `now`.
+/// The controller whose pulse is due at `now`, the earliest first; kNoPulseDue when none is.
 constexpr vr::TrackedDeviceIndex_t kNoPulseDue = vr::k_unTrackedDeviceIndexInvalid;
-vr::TrackedDeviceIndex_t takeDuePulse(HapticSchedule& schedule, HapticClock::time_point now);
+vr::TrackedDeviceIndex_t duePulse(const HapticSchedule& schedule, HapticClock::time_point now);
+
+/// Moves controller `index`'s pattern on past a pulse whose call returned at `madeAt`: the
+/// next one is counted from there, so no wait that wakes late or call that takes long brings
+/// two pulses closer than the runtime takes them.
+void notePulseMade(HapticSchedule& schedule, vr::TrackedDeviceIndex_t index,
+                   HapticClock::time_point madeAt);
 
 /// Drops the patterns of every controller not in `connected` (a bit per index).
 void keepHapticControllers(HapticSchedule& schedule, std::uint64_t connected);
