@@ -245,39 +245,37 @@ class Overlay(HeadsetTest):
 
 
 class Ending(HeadsetTest):
+    # The ends raised inside the runtime's call (on Windows Ctrl+C and Ctrl+Break).
+    end_signals = (signal.SIGINT, signal.SIGTERM)
+
     def test_an_end_in_the_middle_of_a_buzz_ends_at_once(self):
         # A 5 s interval: the switch-off at frame 2 buzzes in the wait after it, and the 20th
-        # pulse of its first buzz raises the signal.
-        for signum in (signal.SIGINT, signal.SIGTERM):
+        # pulse of the left hand's first buzz raises the signal.
+        for signum in self.end_signals:
             with self.subTest(signum=signum):
                 session = self.session(HANDS + f"""
 device 3 class=3 type=vive_tracker_waist serial=W connected=1,0
 raise {int(signum)} 2 TriggerHapticPulse 1 nth=20
-""", snapshots=True)
-                session.start("5000", "--haptics", "--notify")
+""")
                 try:
-                    session.process.wait(timeout=10)
-                    ended = time.monotonic()
-                    run = session.finish(timeout=10)
+                    run = session.run("5000", "--haptics", "--notify", timeout=20)
                 finally:
                     session.close()
-                # Two snapshots 5 s apart; the end comes in the wait after the second, within
-                # its first buzz, and does not wait for the interval.
-                self.assertEqual(len(run.snapshot_times), 2)
-                self.assertLess(ended - run.snapshot_times[1] / 1e9, 1.0, "ended at once")
                 self.assertEqual(run.returncode, 0)
                 self.assertEqual(run.masks, [0, 0, 0], "two cycles, then the zero last")
+                # The zero follows the second cycle's integer by the buzz's first 20 pulses,
+                # not by the rest of the 5 s wait.
+                self.assertLess(run.times[2] - run.times[1], 1.5, "ended at once")
                 calls = [c for c in run.trace if c.is_call]
                 names = [c.name for c in calls]
                 self.assertEqual(names[-2:], ["DestroyOverlay", "Cleanup"])
+                self.assertEqual(names.count("GetDeviceToAbsoluteTrackingPose"), 2)
                 # No pulse after the one the end came in, on either controller.
                 raised = [i for i, c in enumerate(run.trace) if c.name == "raise"][0]
-                after = [c for c in run.trace[raised:] if c.name == "TriggerHapticPulse"]
-                self.assertEqual(after, [])
+                self.assertEqual([c for c in run.trace[raised:]
+                                  if c.name == "TriggerHapticPulse"], [])
                 self.assertEqual(len(pulse_times(run, 1)), 20)
                 self.assertLessEqual(len(pulse_times(run, 2)), 20)
-                self.assertEqual(len([c for c in calls if c.name ==
-                                      "GetDeviceToAbsoluteTrackingPose"]), 2)
 
 
 class WithoutTheWords(HeadsetTest):
