@@ -609,9 +609,9 @@ class Package(WineTest):
         self.assertIn("Redistribution and use in source and binary forms",
                       (PACKAGE / "LICENSE-OpenVR.txt").read_text())
         # Only Windows' own DLLs and the OpenVR loader: no libstdc++, libgcc or winpthread.
-        # shell32 splits the wide command line.
+        # shell32 splits the wide command line; winmm gives the wait the fine timer a buzz needs.
         monitor_dlls = ["kernel32.dll", "msvcrt.dll", "openvr_api.dll", "shell32.dll",
-                        "user32.dll", "ws2_32.dll"]
+                        "user32.dll", "winmm.dll", "ws2_32.dll"]
         for exe, dlls in [("trackwatch.exe", monitor_dlls), ("trackwatchw.exe", monitor_dlls),
                           ("trackwatch-autostart.exe", ["kernel32.dll", "msvcrt.dll",
                                                         "openvr_api.dll", "shell32.dll"])]:
