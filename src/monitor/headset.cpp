@@ -17,7 +17,8 @@ LostMask gLostLines = 0;
 LostMask gTrackingLines = 0;
 Alert gDeviceAlerts[2 * vr::k_unMaxTrackedDeviceCount];
 std::size_t gDeviceAlertCount = 0;
-char gText[256];
+/// The longest text a notification holds, with its NUL.
+char gText[vr::k_unNotificationTextMaxSize];
 
 void addDeviceAlert(const Alert& alert)
 {
