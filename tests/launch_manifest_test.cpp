@@ -35,7 +35,7 @@ TEST(QuoteArgument, KeepsAWordWholeForTheCommandLine)
 TEST(LaunchArguments, OneOrderWhateverOrderTheWordsCameIn)
 {
     const auto command = [](const char* interval, bool slotParams, bool record, const char* osc,
-                            bool battery) {
+                            bool battery, bool haptics = false, bool notify = false) {
         AutostartCommand c;
         c.action = AutostartAction::Enable;
         c.interval = interval;
@@ -43,6 +43,8 @@ TEST(LaunchArguments, OneOrderWhateverOrderTheWordsCameIn)
         c.record = record;
         c.osc = osc;
         c.battery = battery;
+        c.haptics = haptics;
+        c.notify = notify;
         return c;
     };
     const struct {
@@ -55,6 +57,11 @@ TEST(LaunchArguments, OneOrderWhateverOrderTheWordsCameIn)
          "500 --exit-with-runtime --slot-params --record /rec --osc 10.0.0.2:9001 --battery "
          "--log /home/ada/log"},
         {command("", false, false, "", true), "", "--exit-with-runtime --battery"},
+        {command("500", true, true, "10.0.0.2:9001", true, true, true), "/home/ada/log",
+         "500 --exit-with-runtime --slot-params --record /rec --osc 10.0.0.2:9001 --battery "
+         "--haptics --notify --log /home/ada/log"},
+        {command("", false, false, "", false, false, true), "", "--exit-with-runtime --notify"},
+        {command("", false, false, "", false, true, false), "", "--exit-with-runtime --haptics"},
         {command("", false, false, "", false), "/home/ada/my state/trackwatch.log",
          "--exit-with-runtime --log \"/home/ada/my state/trackwatch.log\""},
     };

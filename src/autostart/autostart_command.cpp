@@ -33,11 +33,14 @@ const struct {
     {"--record", nullptr, "start trackwatch with --record and the per-user sessions folder"},
     {"--osc", "HOST:PORT", "start trackwatch with --osc HOST:PORT"},
     {"--battery", nullptr, "start trackwatch with --battery"},
+    {"--haptics", nullptr, "start trackwatch with --haptics"},
+    {"--notify", nullptr, "start trackwatch with --notify"},
 };
 
 /// Every word that begins with a dash and means something here, for "did you mean".
 const char* const kOptionWords[] = {"--help", "--version", "--slot-params", "--record",
-                                    "--osc", "--battery", nullptr};
+                                    "--osc", "--battery", "--haptics", "--notify",
+                                    nullptr};
 const char* const kCommandWords[] = {"enable", "disable", "status", "repair", nullptr};
 
 /// An optional sign and decimal digits. trackwatch itself reads more as an interval (like C's
@@ -96,6 +99,10 @@ bool readEnableWords(const std::vector<std::string>& arguments, AutostartCommand
                 command.record = true;
             } else if (word == "--battery") {
                 command.battery = true;
+            } else if (word == "--haptics") {
+                command.haptics = true;
+            } else if (word == "--notify") {
+                command.notify = true;
             } else if (word == "--osc") {
                 if (i + 1 == arguments.size()) {
                     problem = "--osc needs HOST:PORT after it";
@@ -191,7 +198,8 @@ std::string autostartUsage()
 {
     std::string usage =
         "usage: trackwatch-autostart enable [interval_ms] [--slot-params] [--record]\n"
-        "                                   [--osc HOST:PORT] [--battery]\n"
+        "                                   [--osc HOST:PORT] [--battery] [--haptics]\n"
+        "                                   [--notify]\n"
         "       trackwatch-autostart disable | status | repair | --help | --version\n\n";
     auto line = [&usage](const std::string& word, const char* help) {
         usage += "  ";

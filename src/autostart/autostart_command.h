@@ -13,6 +13,8 @@ struct AutostartCommand {
     bool record = false;
     std::string osc; ///< `HOST:PORT` as trackwatch reads it back; empty when none was given
     bool battery = false;
+    bool haptics = false;
+    bool notify = false;
 };
 
 /// Reads `trackwatch-autostart <command> [words]` from the UTF-8 arguments, the program's name

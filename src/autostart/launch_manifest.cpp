@@ -17,6 +17,10 @@ std::string launchArguments(const AutostartCommand& command, const std::string& 
         arguments += " --osc " + command.osc;
     if (command.battery)
         arguments += " --battery";
+    if (command.haptics)
+        arguments += " --haptics";
+    if (command.notify)
+        arguments += " --notify";
     if (!logFile.empty())
         arguments += " --log " + quoteArgument(logFile);
     return arguments;

@@ -123,10 +123,18 @@ BatteryRead watchBattery(vr::TrackedDeviceIndex_t index, BodySlot slot, std::str
     readLevel(index, device, read);
     if (read.made && noteBatteryWarning(device.warned, read.level, read.charging)) {
         char what[32];
-        std::snprintf(what, sizeof what, "battery %ld %%", wholePercent(read.level));
+        read.warningPercent = static_cast<int>(wholePercent(read.level));
+        std::snprintf(what, sizeof what, "battery %d %%", read.warningPercent);
         writeLine(index, device, what, moment);
     }
     return read;
+}
+
+int lastBatteryPercent(vr::TrackedDeviceIndex_t index)
+{
+    if (index >= vr::k_unMaxTrackedDeviceCount || !gDevices[index].known)
+        return -1;
+    return static_cast<int>(wholePercent(gDevices[index].level));
 }
 
 void noteBatteryDeviceGone(vr::TrackedDeviceIndex_t index, const CycleMoment& moment)

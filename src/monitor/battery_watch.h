@@ -33,12 +33,17 @@ struct BatteryRead {
     bool first = false; ///< the first since the device was seen connected
     float level = 0.0f;
     bool charging = false;
+    int warningPercent = -1; ///< the "battery N %" line's N when the read warned
 };
 
 /// A connected controller or tracker: says "switched on" when it comes back, reads its battery
 /// when due, and warns of a low level.
 BatteryRead watchBattery(vr::TrackedDeviceIndex_t index, BodySlot slot, std::string_view type,
                          std::string_view serial, const CycleMoment& moment);
+
+/// The last level read of a device, in whole percent, since it was seen connected; -1 when
+/// none was (or without --battery).
+int lastBatteryPercent(vr::TrackedDeviceIndex_t index);
 
 /// Bit i set while index i is a connected controller or tracker: the cycle tests it inline, so
 /// the fifty-odd empty indices of a cycle cost it a bit test each, not a call.

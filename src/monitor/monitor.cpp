@@ -7,6 +7,7 @@
 #include "monitor/battery_watch.h"
 #include "monitor/default_log.h"
 #include "monitor/end_triggers.h"
+#include "monitor/headset.h"
 #include "monitor/options.h"
 #include "monitor/runtime_calls.h"
 #include "monitor/shutdown.h"
@@ -38,7 +39,7 @@ CycleMoment gMoment;
 constexpr std::uint32_t kEventCheckMs = 1000;
 
 /// One snapshot and one pass over devices 1 to 63 (0 is the headset); returns the lost slots.
-LostMask scanDevices(bool battery)
+LostMask scanDevices(bool battery, bool headset)
 {
     getDeviceToAbsoluteTrackingPose(gPoses, vr::k_unMaxTrackedDeviceCount);
     gMoment = takeCycleMoment();
@@ -51,6 +52,8 @@ LostMask scanDevices(bool battery)
              deviceClass != vr::TrackedDeviceClass_GenericTracker)) {
             if (battery)
                 watchBatteryGone(index, gMoment);
+            if (headset)
+                noteHeadsetDeviceAbsent(index);
             recordDeviceAbsent(index, gMoment);
             continue;
         }
@@ -65,8 +68,14 @@ LostMask scanDevices(bool battery)
             battery ? watchBattery(index, slot, gControllerType.view(), gSerialNumber.view(),
                                    gMoment)
                     : BatteryRead{};
-        logTransition(index, slot, gControllerType.view(), gSerialNumber.view(), poseValid,
-                      gMoment.wallMs);
+        const Transition transition = logTransition(index, slot, gControllerType.view(),
+                                                    gSerialNumber.view(), poseValid, gMoment.wallMs);
+        if (headset) {
+            noteHeadsetDeviceSeen(index, deviceClass, slot);
+            noteHeadsetTransition(slot, transition);
+            if (read.warningPercent >= 0)
+                noteHeadsetBatteryWarning(index, slot, read.warningPercent);
+        }
         recordDeviceSeen(index, slot, gControllerType.view(), gSerialNumber.view(), poseValid,
                          gPoses[index].eTrackingResult, gMoment);
         if (read.made)
@@ -168,9 +177,12 @@ int runMonitor(int argc, const char* const* argv)
     prepareEnding();
     startSessionRecord(options.intervalMs);
     installEndTriggers();
+    const bool headset = options.haptics || options.notify;
+    if (headset)
+        prepareHeadsetAlerts(options.haptics, options.notify);
 
     for (;;) {
-        const LostMask lost = scanDevices(options.battery);
+        const LostMask lost = scanDevices(options.battery, headset);
         // An end asked for during the scan sends no part of this cycle.
         stopIfEnding();
         sendLostMask(lost);
@@ -182,6 +194,8 @@ int runMonitor(int argc, const char* const* argv)
             sendBatteryParamsWhenDue(gMoment);
         if (options.exitWithRuntime)
             drainRuntimeEvents();
+        if (headset)
+            bringAlertsIntoHeadset(lost, gMoment);
         sleepUnlessEnding(options.intervalMs, options.exitWithRuntime ? &runtimeWatch : nullptr);
     }
 }

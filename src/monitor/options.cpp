@@ -28,6 +28,13 @@ const OptionWord kOptionWords[] = {
     {"--battery", nullptr,
      "warn of low batteries and send each body part's battery level",
      [](Options& options, const char*) { return options.battery = true; }},
+    {"--haptics", nullptr,
+     "vibrate the hand controllers when a body part stays lost, a device is switched off or a\n"
+     "                         battery runs low",
+     [](Options& options, const char*) { return options.haptics = true; }},
+    {"--notify", nullptr,
+     "show the same moments as notifications in the headset",
+     [](Options& options, const char*) { return options.notify = true; }},
     {"--record", "PATH",
      "write a session record (JSON Lines): into a new file if PATH is a folder or does not end\n"
      "                         in .jsonl (the folder is created), else to PATH, appended to",

@@ -14,6 +14,8 @@ struct Options {
     bool exitWithRuntime = false;
     bool slotParams = false;
     bool battery = false;
+    bool haptics = false;
+    bool notify = false;
     bool record = false;
     std::string recordPath;
     bool log = false;

@@ -5,6 +5,13 @@
 namespace {
 
 vr::IVRSystem* gSystem = nullptr;
+vr::IVROverlay* gOverlay = nullptr;
+vr::IVRNotifications* gNotifications = nullptr;
+vr::VROverlayHandle_t gNotificationOverlay = vr::k_ulOverlayHandleInvalid;
+
+constexpr const char* kNotificationOverlayKey = "trackwatch.notifications";
+/// The overlay's name is the notifications' title.
+constexpr const char* kNotificationOverlayName = "trackwatch";
 
 } // namespace
 
@@ -70,7 +77,54 @@ bool pollNextEvent(vr::VREvent_t& event)
     return gSystem->PollNextEvent(&event, sizeof event);
 }
 
+void triggerHapticPulse(vr::TrackedDeviceIndex_t index, unsigned short microseconds)
+{
+    stopIfEnding();
+    gSystem->TriggerHapticPulse(index, 0, microseconds);
+}
+
+int createNotificationOverlay()
+{
+    // The interfaces of the header this is built with: runtimes keep serving older versions.
+    stopIfEnding();
+    vr::EVRInitError error = vr::VRInitError_None;
+    auto* overlay =
+        static_cast<vr::IVROverlay*>(vr::VR_GetGenericInterface(vr::IVROverlay_Version, &error));
+    stopIfEnding();
+    auto* notifications = static_cast<vr::IVRNotifications*>(
+        vr::VR_GetGenericInterface(vr::IVRNotifications_Version, &error));
+    if (overlay == nullptr || notifications == nullptr)
+        return -1;
+    stopIfEnding();
+    vr::VROverlayHandle_t handle = vr::k_ulOverlayHandleInvalid;
+    const vr::EVROverlayError result =
+        overlay->CreateOverlay(kNotificationOverlayKey, kNotificationOverlayName, &handle);
+    if (result != vr::VROverlayError_None)
+        return static_cast<int>(result);
+    gOverlay = overlay;
+    gNotifications = notifications;
+    gNotificationOverlay = handle;
+    return 0;
+}
+
+void createNotification(const char* text)
+{
+    if (gNotifications == nullptr)
+        return;
+    stopIfEnding();
+    vr::VRNotificationId id = 0;
+    gNotifications->CreateNotification(gNotificationOverlay, 0, vr::EVRNotificationType_Transient,
+                                       text, vr::EVRNotificationStyle_Application, nullptr, &id);
+}
+
 void acknowledgeQuitExiting()
 {
     gSystem->AcknowledgeQuit_Exiting();
+}
+
+void closeRuntimeConnection()
+{
+    if (gOverlay != nullptr)
+        gOverlay->DestroyOverlay(gNotificationOverlay);
+    vr::VR_Shutdown();
 }

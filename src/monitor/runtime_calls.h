@@ -11,7 +11,8 @@
 // Every call the monitor makes into the runtime. Each call of the cycle first checks for an end
 // (stopIfEnding): once an end is asked for, no further call reaches the runtime and the end is
 // carried out instead, so a call added here cannot forget the rule. The end's own calls (the
-// quit's acknowledgement) are made while that end is under way and so check nothing.
+// quit's acknowledgement, closing the connection) are made while that end is under way and so
+// check nothing.
 //
 // Only calls that return no struct by value: on Windows the runtime is built with MSVC, which
 // passes a member function's hidden result pointer in another register than mingw's g++ does, so
@@ -49,5 +50,21 @@ bool getBoolTrackedDeviceProperty(vr::TrackedDeviceIndex_t index,
 /// PollNextEvent into `event`; false when none is queued.
 bool pollNextEvent(vr::VREvent_t& event);
 
+/// TriggerHapticPulse on the controller's first axis.
+void triggerHapticPulse(vr::TrackedDeviceIndex_t index, unsigned short microseconds);
+
+/// The overlay notifications come from (never shown), through IVROverlay and IVRNotifications
+/// as GetGenericInterface hands them out: 0 when it was made, else CreateOverlay's
+/// EVROverlayError, or -1 when either interface is missing.
+int createNotificationOverlay();
+
+/// CreateNotification of a transient notification with `text` from that overlay. One the
+/// runtime refuses is dropped.
+void createNotification(const char* text);
+
 /// AcknowledgeQuit_Exiting, from the end the runtime's quit started.
 void acknowledgeQuitExiting();
+
+/// Closes the connection, for the orderly end: DestroyOverlay of the notifications' overlay when
+/// there is one, then VR_Shutdown. Either may never return; the end's deadline covers both.
+void closeRuntimeConnection();

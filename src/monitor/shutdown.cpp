@@ -72,7 +72,7 @@ EndCause causeOf(int trigger)
                                 std::string_view(notice, static_cast<std::size_t>(length)),
                                 kNoticeWaitMs);
     }
-    vr::VR_Shutdown();
+    closeRuntimeConnection();
     if (!gEndDatagramsTaken.exchange(true)) {
         // On the socket readied at start, so an end starts no sockets; without it on one of its
         // own, which reports what fails.

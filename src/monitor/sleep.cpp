@@ -1,5 +1,6 @@
 #include "monitor/sleep.h"
 
+#include "monitor/haptics.h"
 #include "monitor/shutdown.h"
 #include "platform/wake.h"
 
@@ -24,11 +25,18 @@ void sleepUnlessEnding(std::uint32_t milliseconds, const SleepWatch* watch)
             nextLook = now + Milliseconds(watch->everyMs);
             continue;
         }
+        // The pulses of the patterns playing (--haptics) are made in the wait, which wakes for
+        // each and then goes on to the deadline: they leave the cycle's timing as it was.
+        const Clock::time_point nextPulse = nextHapticPulse();
+        if (now >= nextPulse) {
+            playDueHapticPulses();
+            continue;
+        }
         // Round up, so the wait never ends before the deadline; a wait that returns early
         // anyway goes round again, and long intervals go in pieces that every platform's
         // timeout can hold.
         const auto leftMs =
-            std::chrono::ceil<Milliseconds>(std::min(deadline, nextLook) - now)
+            std::chrono::ceil<Milliseconds>(std::min({deadline, nextLook, nextPulse}) - now)
                 .count();
         waitForWake(leftMs > INT_MAX ? INT_MAX : static_cast<int>(leftMs));
     }

@@ -69,7 +69,7 @@ std::size_t formatTransitionLine(char* line, const TimestampText& timestamp,
                             transition == Transition::Lost ? "LOST !" : "Tracking");
 }
 
-void logTransition(vr::TrackedDeviceIndex_t deviceIndex, BodySlot slot,
+Transition logTransition(vr::TrackedDeviceIndex_t deviceIndex, BodySlot slot,
                    std::string_view controllerType, std::string_view serialNumber, bool poseValid,
                    std::int64_t nowMs)
 {
@@ -77,9 +77,10 @@ void logTransition(vr::TrackedDeviceIndex_t deviceIndex, BodySlot slot,
     // quiet cycle's work otherwise.
     const Transition transition = noteTrackingState(gSlotStates, slot, poseValid);
     if (transition == Transition::None)
-        return;
+        return transition;
 
     const std::size_t length = formatTransitionLine(gLine, formatTimestamp(nowMs), deviceIndex,
                                                     controllerType, serialNumber, transition);
     writeConsoleText(ConsoleStream::Output, std::string_view(gLine, length));
+    return transition;
 }

@@ -49,7 +49,7 @@ std::size_t formatTransitionLine(char* line, const TimestampText& timestamp,
                                  Transition transition);
 
 /// Writes a line to standard output, stamped with the cycle's wall-clock reading `nowMs`, when
-/// the device's pose validity differs from its slot's state.
-void logTransition(vr::TrackedDeviceIndex_t deviceIndex, BodySlot slot,
+/// the device's pose validity differs from its slot's state; returns the line's transition.
+Transition logTransition(vr::TrackedDeviceIndex_t deviceIndex, BodySlot slot,
                    std::string_view controllerType, std::string_view serialNumber, bool poseValid,
                    std::int64_t nowMs);

@@ -210,6 +210,8 @@ class Autostart(E2ETest):
             (["enable", "--record", "250"], f"250 --exit-with-runtime --record {record}"),
             (["enable", "--battery", "--osc", "192.168.1.20:9000"],
              "--exit-with-runtime --osc 192.168.1.20:9000 --battery"),
+            (["enable", "--notify", "--battery", "--haptics"],
+             "--exit-with-runtime --battery --haptics --notify"),
             # Passed on as trackwatch reads it back.
             (["enable", "--osc", "localhost:9001", "100"],
              "100 --exit-with-runtime --osc 127.0.0.1:9001"),
@@ -379,7 +381,7 @@ class Autostart(E2ETest):
                 self.assertEqual(first, P + problem)
                 self.assertTrue(usage.startswith(USAGE), run.stderr)
                 for word in ("enable", "disable", "status", "repair", "--slot-params", "--record",
-                             "--osc HOST:PORT", "--battery"):
+                             "--osc HOST:PORT", "--battery", "--haptics", "--notify"):
                     self.assertIn(word, usage)
                 self.assertEqual(run.trace, [], "no runtime call")
                 self.assertFalse(self.manifest_file(session).exists())
@@ -403,14 +405,14 @@ class Autostart(E2ETest):
     def test_repair_after_the_folder_moved_keeps_the_arguments(self):
         session = self.session()
         old = self.move_programs(session.dir / "old place")
-        words = ["enable", "--record", "250", "--osc", "localhost:9001", "--battery",
-                 "--slot-params"]
+        words = ["enable", "--record", "250", "--notify", "--osc", "localhost:9001", "--battery",
+                 "--haptics", "--slot-params"]
         self.assertSucceeded(self.autostart(session, *words, program=old))
         registered = self.read_manifest(session)[1]["applications"][0]["arguments"]
         self.assertEqual(
             registered, f"250 --exit-with-runtime --slot-params --record "
             f"{quote(self.program_path(self.record_folder(session)))} --osc 127.0.0.1:9001 "
-            f"--battery{self.log_arguments(session)}")
+            f"--battery --haptics --notify{self.log_arguments(session)}")
         old_monitor = self.monitor_in(old.parent)
         new = self.move_programs(session.dir / "new place")
         shutil.rmtree(old.parent)

@@ -24,6 +24,7 @@ import test_battery
 import report_check
 import test_cycle
 import test_ending
+import test_headset
 import test_interrupt
 import test_lifecycle
 import test_log
@@ -185,6 +186,22 @@ class Record(WineTest, test_record.Record):
 class Battery(WineTest, test_battery.Battery):
     test_every_end_sends_low_battery_false_last = not_on_windows(
         "sends SIGTERM and SIGHUP; the console's ends are in WindowsInterrupt")(lambda self: None)
+
+
+class HeadsetAlerts(WineTest, test_headset.Alerts):
+    pass
+
+
+class HeadsetOverlay(WineTest, test_headset.Overlay):
+    pass
+
+
+class HeadsetEnding(WineTest, test_headset.Ending):
+    end_signals = (signal.SIGINT, 21)  # Ctrl+C and Ctrl+Break, through the console
+
+
+class HeadsetWithoutTheWords(WineTest, test_headset.WithoutTheWords):
+    pass
 
 
 class ClosedOutput(WineTest, test_ending.ClosedOutput):
@@ -598,9 +615,9 @@ class Package(WineTest):
         self.assertIn("Redistribution and use in source and binary forms",
                       (PACKAGE / "LICENSE-OpenVR.txt").read_text())
         # Only Windows' own DLLs and the OpenVR loader: no libstdc++, libgcc or winpthread.
-        # shell32 splits the wide command line.
+        # shell32 splits the wide command line; winmm gives the wait the fine timer a buzz needs.
         monitor_dlls = ["kernel32.dll", "msvcrt.dll", "openvr_api.dll", "shell32.dll",
-                        "user32.dll", "ws2_32.dll"]
+                        "user32.dll", "winmm.dll", "ws2_32.dll"]
         for exe, dlls in [("trackwatch.exe", monitor_dlls), ("trackwatchw.exe", monitor_dlls),
                           ("trackwatch-autostart.exe", ["kernel32.dll", "msvcrt.dll",
                                                         "openvr_api.dll", "shell32.dll"])]:

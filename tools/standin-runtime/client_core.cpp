@@ -3,6 +3,7 @@
 // bin/win64/vrclient_x64.dll for newer ones), and asks it for the client core.
 
 #include "applications.h"
+#include "overlay.h"
 #include "standin.h"
 
 #ifdef _WIN32
@@ -42,18 +43,12 @@ namespace {
 
 constexpr const char* kClientCoreVersion = "IVRClientCore_003";
 
-bool offered(const standin::Scenario& scenario, const char* version)
-{
-    for (const std::string& name : scenario.offeredInterfaces)
-        if (version && name == version)
-            return true;
-    return false;
-}
-
 class ClientCore : public vr::IVRClientCore {
 public:
     standin::System system;
     standin::Applications applications{system};
+    standin::Overlay overlay{system};
+    standin::Notifications notifications{system, overlay};
 
     ~ClientCore() { writeFrameCount(); }
 
@@ -70,6 +65,8 @@ public:
         loadScenario();
         system.resetEvents();
         applications.reload();
+        overlay.reset();
+        notifications.reset();
         system.arrive("Init", -1, "%d %s", static_cast<int>(eApplicationType),
                       pStartupInfo ? pStartupInfo : "null");
         if (system.scenario.initStallMs > 0) {
@@ -98,7 +95,7 @@ public:
     {
         system.arrive("IsInterfaceVersionValid", -1, "%s",
                       pchInterfaceVersion ? pchInterfaceVersion : "null");
-        return offered(system.scenario, pchInterfaceVersion) ? vr::VRInitError_None
+        return system.scenario.offers(pchInterfaceVersion) ? vr::VRInitError_None
                                                              : vr::VRInitError_Init_InterfaceNotFound;
     }
 
@@ -107,11 +104,15 @@ public:
         system.arrive("GetGenericInterface", -1, "%s",
                       pchNameAndVersion ? pchNameAndVersion : "null");
         void* handedOut = nullptr;
-        if (offered(system.scenario, pchNameAndVersion) && !system.scenario.nullInterface) {
+        if (system.scenario.offers(pchNameAndVersion) && !system.scenario.nullInterface) {
             if (std::strcmp(pchNameAndVersion, vr::IVRSystem_Version) == 0)
                 handedOut = static_cast<vr::IVRSystem*>(&system);
             else if (std::strcmp(pchNameAndVersion, vr::IVRApplications_Version) == 0)
                 handedOut = static_cast<vr::IVRApplications*>(&applications);
+            else if (std::strcmp(pchNameAndVersion, vr::IVROverlay_Version) == 0)
+                handedOut = static_cast<vr::IVROverlay*>(&overlay);
+            else if (std::strcmp(pchNameAndVersion, vr::IVRNotifications_Version) == 0)
+                handedOut = static_cast<vr::IVRNotifications*>(&notifications);
         }
         if (peError)
             *peError = handedOut ? vr::VRInitError_None : vr::VRInitError_Init_InterfaceNotFound;

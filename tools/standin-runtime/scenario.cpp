@@ -25,6 +25,21 @@ const Device* Scenario::device(vr::TrackedDeviceIndex_t index) const
     return nullptr;
 }
 
+bool Scenario::offers(const char* version) const
+{
+    if (version == nullptr)
+        return false;
+    const std::string wanted = version;
+    const std::string name = wanted.substr(0, wanted.rfind('_'));
+    for (const std::string& withheld : withheldInterfaces)
+        if (withheld == wanted || withheld == name)
+            return false;
+    for (const std::string& offered : offeredInterfaces)
+        if (offered == wanted)
+            return true;
+    return false;
+}
+
 namespace {
 
 /// Splits a line into words; a double-quoted part may hold spaces ("a b" or type="a b").
@@ -232,6 +247,22 @@ Scenario parseScenario(const std::string& text, std::string& error)
             for (std::size_t i = 1; i < words.size(); ++i)
                 if (words[i] != "none")
                     scenario.offeredInterfaces.push_back(words[i]);
+        } else if (verb == "withhold" && words.size() >= 2) {
+            scenario.withheldInterfaces.insert(scenario.withheldInterfaces.end(), words.begin() + 1,
+                                               words.end());
+        } else if (verb == "overlay_error" && (words.size() == 3 || words.size() == 4)) {
+            OverlayFailure failure;
+            unsigned long long times = 0;
+            unsigned long long code = 0;
+            if (!parseNumber(words[2], code) ||
+                (words.size() == 4 && !parseNumber(words[3], times)))
+                return fail("overlay_error wants: overlay_error <call> <error> [<times>]");
+            failure.call = words[1];
+            failure.error = static_cast<int>(code);
+            failure.times = static_cast<std::uint32_t>(times);
+            scenario.overlayFailures.push_back(failure);
+        } else if (verb == "call_stall" && words.size() == 3 && parseNumber(words[2], number)) {
+            scenario.callStalls.push_back({words[1], static_cast<std::uint32_t>(number)});
         } else if (verb == "null_interface" && words.size() == 1) {
             scenario.nullInterface = true;
         } else if (verb == "app_error" && (words.size() == 3 || words.size() == 4)) {
@@ -267,20 +298,28 @@ Scenario parseScenario(const std::string& text, std::string& error)
                 device.index = static_cast<vr::TrackedDeviceIndex_t>(index);
                 scenario.devices.push_back(device);
             }
-        } else if (verb == "raise" && (words.size() == 4 || words.size() == 5)) {
+        } else if (verb == "raise" && words.size() >= 4 && words.size() <= 6) {
             SignalAction action;
             unsigned long long signalNumber = 0;
             unsigned long long frame = 0;
             unsigned long long deviceIndex = 0;
             if (!parseNumber(words[1], signalNumber) || !parseNumber(words[2], frame))
-                return fail("raise wants: raise <signal> <frame> <call> [<device index>]");
+                return fail("raise wants: raise <signal> <frame> <call> [<device index>] "
+                            "[nth=<n>]");
             action.signalNumber = static_cast<int>(signalNumber);
             action.frame = frame;
             action.call = words[3];
-            if (words.size() == 5) {
-                if (!parseNumber(words[4], deviceIndex))
+            for (std::size_t i = 4; i < words.size(); ++i) {
+                unsigned long long nth = 0;
+                if (words[i].compare(0, 4, "nth=") == 0) {
+                    if (!parseNumber(words[i].substr(4), nth) || nth == 0)
+                        return fail("bad nth");
+                    action.nth = static_cast<std::uint32_t>(nth);
+                } else if (parseNumber(words[i], deviceIndex)) {
+                    action.deviceIndex = static_cast<long>(deviceIndex);
+                } else {
                     return fail("bad device index");
-                action.deviceIndex = static_cast<long>(deviceIndex);
+                }
             }
             scenario.signals.push_back(action);
         } else if (verb == "event" && (words.size() == 3 || words.size() == 4)) {

@@ -84,6 +84,9 @@ struct SignalAction {
     std::uint64_t frame = 0;
     std::string call;
     long deviceIndex = -1;
+    /// The how-many-th such call of the frame raises it (1: the first).
+    std::uint32_t nth = 1;
+    std::uint32_t seen = 0; ///< such calls so far
 };
 
 /// An event the runtime queues for the program: available to PollNextEvent from `delayMs`
@@ -102,18 +105,42 @@ struct ApplicationFailure {
     std::uint32_t times = 0;
 };
 
+/// Makes an overlay or notifications call fail with `error` (an EVROverlayError or
+/// EVRNotificationError): the first `times` such calls of a connection, or every one when
+/// `times` is 0.
+struct OverlayFailure {
+    std::string call;
+    int error = 0;
+    std::uint32_t times = 0;
+    std::uint32_t used = 0; ///< failures so far in this connection
+};
+
+/// An overlay or notifications call that takes `ms` to return, as a hung runtime's might.
+struct CallStall {
+    std::string call;
+    std::uint32_t ms = 0;
+};
+
 struct Scenario {
     vr::EVRInitError initError = vr::VRInitError_None;
     std::uint32_t initStallMs = 0; ///< Init() takes this long, as a runtime starting up might
     std::uint32_t cleanupStallMs = 0; ///< Cleanup() takes this long, as a hung runtime might
-    std::vector<std::string> offeredInterfaces{vr::IVRSystem_Version, vr::IVRApplications_Version};
+    std::vector<std::string> offeredInterfaces{vr::IVRSystem_Version, vr::IVRApplications_Version,
+                                               vr::IVROverlay_Version,
+                                               vr::IVRNotifications_Version};
+    /// Interfaces not handed out, by version ("IVROverlay_026") or by name ("IVROverlay").
+    std::vector<std::string> withheldInterfaces;
     bool nullInterface = false;
+    std::vector<OverlayFailure> overlayFailures;
+    std::vector<CallStall> callStalls;
     std::vector<ApplicationFailure> applicationFailures;
     std::vector<Device> devices;
     std::vector<SignalAction> signals;
     std::vector<QueuedEvent> events;
 
     const Device* device(vr::TrackedDeviceIndex_t index) const;
+    /// Whether GetGenericInterface hands out `version`.
+    bool offers(const char* version) const;
 };
 
 /// Parses the scenario text; on a malformed line sets `error` to a message naming the line.

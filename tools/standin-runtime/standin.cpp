@@ -109,9 +109,10 @@ void System::arrive(const char* call, long deviceIndex, const char* format, ...)
         trace.record(frame, cleanedUp, "%s%s%s", call, arguments[0] ? " " : "", arguments);
     }
 
-    for (const SignalAction& action : scenario.signals) {
+    for (SignalAction& action : scenario.signals) {
         if (action.frame == frame && action.call == call &&
-            (action.deviceIndex < 0 || action.deviceIndex == deviceIndex)) {
+            (action.deviceIndex < 0 || action.deviceIndex == deviceIndex) &&
+            ++action.seen == action.nth) {
             trace.record(frame, cleanedUp, "raise %d", action.signalNumber);
             trace.flush();
             raiseInProcess(action.signalNumber);
@@ -491,9 +492,16 @@ bool System::GetControllerStateWithPose(vr::ETrackingUniverseOrigin, vr::Tracked
     unexpected("GetControllerStateWithPose");
     return false;
 }
-void System::TriggerHapticPulse(vr::TrackedDeviceIndex_t, uint32_t, unsigned short)
+void System::TriggerHapticPulse(vr::TrackedDeviceIndex_t unControllerDeviceIndex,
+                                uint32_t unAxisId, unsigned short usDurationMicroSec)
 {
-    unexpected("TriggerHapticPulse");
+    // The monotonic clock's reading, so a test can measure the pulses' spacing as the runtime
+    // received them.
+    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch())
+                         .count();
+    arrive("TriggerHapticPulse", unControllerDeviceIndex, "%u %u %u %lld", unControllerDeviceIndex,
+           unAxisId, static_cast<unsigned>(usDurationMicroSec), static_cast<long long>(now));
 }
 const char* System::GetButtonIdNameFromEnum(vr::EVRButtonId)
 {

@@ -69,6 +69,10 @@ public:
                                         vr::ETrackedDeviceProperty prop,
                                         vr::ETrackedPropertyError* pError) override;
 
+    // --haptics: traced with the monotonic clock's reading in microseconds.
+    void TriggerHapticPulse(vr::TrackedDeviceIndex_t unControllerDeviceIndex, uint32_t unAxisId,
+                            unsigned short usDurationMicroSec) override;
+
     // Everything else only shows up in the trace.
     void GetRecommendedRenderTargetSize(uint32_t* pnWidth, uint32_t* pnHeight) override;
     vr::HmdMatrix44_t GetProjectionMatrix(vr::EVREye eEye, float fNearZ, float fFarZ) override;
@@ -125,8 +129,6 @@ public:
                                     vr::VRControllerState_t* pControllerState,
                                     uint32_t unControllerStateSize,
                                     vr::TrackedDevicePose_t* pTrackedDevicePose) override;
-    void TriggerHapticPulse(vr::TrackedDeviceIndex_t unControllerDeviceIndex, uint32_t unAxisId,
-                            unsigned short usDurationMicroSec) override;
     const char* GetButtonIdNameFromEnum(vr::EVRButtonId eButtonId) override;
     const char* GetControllerAxisTypeNameFromEnum(vr::EVRControllerAxisType eAxisType) override;
     bool IsInputAvailable() override;
