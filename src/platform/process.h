@@ -10,6 +10,11 @@ constexpr const char* kConsoleLineEnd = "\r\n";
 constexpr const char* kConsoleLineEnd = "\n";
 #endif
 
+/// Gives a closed standard input, output or error the null device, so that no file the program
+/// opens later takes its number and gets the lines meant for the console. Called first of all.
+/// Nothing on Windows, where a missing standard handle is no number a file could take.
+void openClosedStandardStreams();
+
 /// A closed standard output must not end the program: its writes just fail.
 void keepRunningWhenOutputCloses();
 

@@ -5,6 +5,12 @@
 #include <cstdlib>
 #include <io.h>
 
+void openClosedStandardStreams()
+{
+    // A missing standard handle stays missing: a file opened later gets a handle of its own,
+    // never the standard one, and writes to the missing handle fail without going anywhere.
+}
+
 void keepRunningWhenOutputCloses()
 {
     // A write to a closed pipe fails on Windows without raising anything.

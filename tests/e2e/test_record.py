@@ -364,5 +364,40 @@ class Record(E2ETest):
         self.assertEqual({p.name for p in made}, {"trace.txt"} - {p.name for p in before})
 
 
+class ClosedStandardStreams(E2ETest):
+    """Started with standard streams closed (`>&-`, as some launchers do): the files the
+    program opens never take their numbers, so no console line lands in them."""
+
+    CASES = [
+        # closed descriptors, whether --log is given too
+        ((1,), False),  # the record would be descriptor 1 and get the transition lines
+        ((1,), True),   # the log would be descriptor 1 and get every line twice
+        ((2,), False),  # the record would get the warning
+        ((0, 1, 2), True),
+    ]
+
+    def test_the_record_and_the_log_hold_their_own_lines(self):
+        for closed, with_log in self.CASES:
+            with self.subTest(closed=closed, log=with_log):
+                with self.session(SCENARIO) as session:
+                    record = session.dir / "r.jsonl"
+                    log = session.dir / "t.log"
+                    args = ["--bogus", "--record", record] + (["--log", log] if with_log else [])
+                    session.start(*args, preexec_fn=lambda: [os.close(fd) for fd in closed])
+                    session.receiver.wait_for(4)
+                    session.interrupt()
+                    run = session.finish()
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    self.assertEqual(run.masks[-1], 0)
+                    events = [json.loads(line)["event"] for line in record.read_text().splitlines()]
+                    self.assertEqual((events[0], events[-1]), ("start", "end"))
+                    if with_log:
+                        lines = log.read_text().splitlines()
+                        self.assertEqual(lines.count("Interrupt signal (2) received."), 1, lines)
+                        warnings = [l for l in lines if l.startswith("trackwatch: unknown option")]
+                        self.assertEqual(len(warnings), 1, lines)
+                        self.assertEqual(len(lines), len(set(lines)), lines)
+
+
 if __name__ == "__main__":
     unittest.main()
