@@ -2,6 +2,7 @@
 
 #include "console_output.h"
 #include "local_time.h"
+#include "platform/new_file.h"
 #include "property_text.h"
 #include "version.h"
 
@@ -203,19 +204,25 @@ bool openSessionRecord(const std::string& path)
         }
         folder = named;
     }
-    fs::path file = named;
-    if (!folder.empty()) {
-        const std::string stem = "trackwatch-" + formatFileStamp(wallClockMilliseconds());
-        file = folder / fs::u8path(stem + ".jsonl");
-        for (int count = 2; fs::exists(file, error); ++count)
-            file = folder / fs::u8path(stem + "-" + std::to_string(count) + ".jsonl");
-    }
-    gRecord.created = !fs::exists(file, error);
-    gRecordFile = file;
-    gRecordPath = file.u8string();
-
     errno = 0;
-    gRecord.file = openForAppend(file);
+    if (folder.empty()) {
+        gRecord.created = !fs::exists(named, error);
+        gRecordFile = named;
+        gRecord.file = openForAppend(named);
+    } else {
+        // Created, never merely opened: two runs starting in the same second each get a file
+        // of their own, the later one the next free name.
+        const std::string stem = "trackwatch-" + formatFileStamp(wallClockMilliseconds());
+        bool taken = true;
+        for (int count = 1; taken && count < 10000; ++count) {
+            gRecordFile = folder / fs::u8path(count == 1 ? stem + ".jsonl"
+                                                         : stem + "-" + std::to_string(count) +
+                                                               ".jsonl");
+            gRecord.file = createNewFileForAppend(gRecordFile, taken);
+        }
+        gRecord.created = gRecord.file != nullptr;
+    }
+    gRecordPath = gRecordFile.u8string();
     if (gRecord.file == nullptr) {
         printConsole(ConsoleStream::Error, "trackwatch: cannot open the record %s: %s\n",
                      gRecordPath.c_str(), errno != 0 ? std::strerror(errno) : "cannot be opened");

@@ -11,7 +11,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import BUILD, E2ETest, assert_clean_shutdown
+from harness import BINARY, BUILD, E2ETest, assert_clean_shutdown
 
 # Frames 1-6 (the last character holds afterwards). Two left-foot trackers disagree; the waist
 # is switched off in frames 3-4; the first left foot and the chest drop together in frame 3;
@@ -247,6 +247,43 @@ class Record(E2ETest):
         self.assertRegex(made[0], r"^trackwatch-\d{8}-\d{6}-2\.jsonl$")
         self.assertIn(made[0].replace("-2.jsonl", ".jsonl"), taken)
         self.assertEqual(read_record(folder / made[0])[0]["event"], "start")
+
+    def test_runs_starting_together_each_get_a_file_of_their_own(self):
+        session = self.session(SCENARIO, extra_env={"STANDIN_TRACE": ""})
+        folder = session.dir / "sessions"
+        folder.mkdir()
+        elsewhere = session.dir / "elsewhere"
+        elsewhere.mkdir()
+        # The names of this second and the next ones are links that lead nowhere: a taken name
+        # is taken whatever it is, and no link is followed.
+        links = set()
+        for ahead in range(20):
+            name = time.strftime("trackwatch-%Y%m%d-%H%M%S.jsonl", time.localtime(time.time() + ahead))
+            (folder / name).symlink_to(elsewhere / name)
+            links.add(name)
+        copies = [subprocess.Popen([str(BINARY), "--record", str(folder)], env=session.env,
+                                   cwd=session.dir, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                  for _ in range(6)]
+        try:
+            session.receiver.wait_for(6 * 3)
+            for copy in copies:
+                copy.send_signal(signal.SIGINT)
+            for copy in copies:
+                self.assertEqual(copy.wait(timeout=10), 0, copy.stderr.read())
+        finally:
+            for copy in copies:
+                if copy.poll() is None:
+                    copy.kill()
+                    copy.wait()
+                copy.stderr.close()
+        self.assertEqual(list(elsewhere.iterdir()), [])
+        made = sorted(p.name for p in folder.iterdir() if p.name not in links)
+        self.assertEqual(len(made), 6, made)
+        for name in made:
+            self.assertRegex(name, r"^trackwatch-\d{8}-\d{6}-\d+\.jsonl$")
+            events = [line["event"] for line in read_record(folder / name)]
+            self.assertEqual((events.count("start"), events.count("end")), (1, 1), name)
 
     def test_what_a_path_names(self):
         # (path as given, made beforehand, what it is: "folder" gets a new file inside, "file" is

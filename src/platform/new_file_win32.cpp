@@ -1,0 +1,39 @@
+#include "platform/new_file.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <io.h>
+
+std::FILE* createNewFileForAppend(const std::filesystem::path& path, bool& alreadyExists)
+{
+    alreadyExists = false;
+    // Shared as the C library's own open shares a file; the descriptor's append flag puts every
+    // write at the end, as "ab" does.
+    const HANDLE handle =
+        CreateFileW(path.c_str(), GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        alreadyExists = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+        errno = alreadyExists ? EEXIST : error == ERROR_PATH_NOT_FOUND ? ENOENT
+                : error == ERROR_ACCESS_DENIED                          ? EACCES
+                                                                        : EIO;
+        return nullptr;
+    }
+    const int descriptor =
+        _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_APPEND | _O_BINARY);
+    if (descriptor < 0) {
+        CloseHandle(handle);
+        DeleteFileW(path.c_str());
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(descriptor, "ab");
+    if (file == nullptr) {
+        _close(descriptor);
+        DeleteFileW(path.c_str());
+    }
+    return file;
+}
