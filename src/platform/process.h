@@ -29,6 +29,11 @@ void writeStandardOutputAtOnce(const char* text, std::size_t length);
 /// failures are ignored. Async-signal-safe on POSIX.
 void writeStreamAtOnce(std::FILE* stream, const char* text, std::size_t length);
 
+/// Appends `text` to the file of `stream` past the C library's buffer, whole or not at all: when
+/// the system takes only part of it (a full disk, a size limit), the file is cut back to where
+/// it ended before, where it can be. Returns 0, or the errno of the failure.
+int appendWholeOrNothing(std::FILE* stream, const char* text, std::size_t length);
+
 /// Keeps the signals that end the program (and every other) from this thread, so that they
 /// reach the threads that expect them. Nothing where signals are not delivered to threads.
 void blockSignalsOnThisThread();

@@ -46,6 +46,27 @@ void writeStreamAtOnce(std::FILE* stream, const char* text, std::size_t length)
     }
 }
 
+int appendWholeOrNothing(std::FILE* stream, const char* text, std::size_t length)
+{
+    const int descriptor = fileno(stream);
+    const off_t end = lseek(descriptor, 0, SEEK_END);
+    std::size_t written = 0;
+    while (written < length) {
+        const ssize_t count = write(descriptor, text + written, length - written);
+        if (count > 0) {
+            written += static_cast<std::size_t>(count);
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        const int error = count < 0 ? errno : EIO;
+        if (written > 0 && end >= 0 && ftruncate(descriptor, end) != 0) {
+        }
+        return error;
+    }
+    return 0;
+}
+
 void blockSignalsOnThisThread()
 {
     sigset_t all;

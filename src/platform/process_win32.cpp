@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <io.h>
 
@@ -38,6 +39,25 @@ void writeStreamAtOnce(std::FILE* stream, const char* text, std::size_t length)
     const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
     if (file != INVALID_HANDLE_VALUE)
         WriteFile(file, text, static_cast<DWORD>(length), &written, nullptr);
+}
+
+int appendWholeOrNothing(std::FILE* stream, const char* text, std::size_t length)
+{
+    const int descriptor = _fileno(stream);
+    const __int64 end = _lseeki64(descriptor, 0, SEEK_END);
+    std::size_t written = 0;
+    while (written < length) {
+        const int count = _write(descriptor, text + written, static_cast<unsigned>(length - written));
+        if (count > 0) {
+            written += static_cast<std::size_t>(count);
+            continue;
+        }
+        const int error = count < 0 ? errno : ENOSPC;
+        if (written > 0 && end >= 0)
+            _chsize_s(descriptor, end);
+        return error;
+    }
+    return 0;
 }
 
 void blockSignalsOnThisThread()

@@ -1,8 +1,11 @@
 """The console lines of tracking transitions."""
 
 import re
+import resource
+import signal
 import unittest
 from datetime import datetime, timedelta
+from pathlib import Path
 from zoneinfo import ZoneInfo
 
 from harness import E2ETest
@@ -103,6 +106,40 @@ class ConsoleLog(E2ETest):
         self.assertEqual(self.START.match(lines[1]).group(1), " ".join(args))
         self.assertEqual(lines[2:], run.stderr.splitlines() + run.lines)
         self.assertTrue(run.stderr.startswith("trackwatch: unknown option --bogus"), run.stderr)
+
+    def test_a_log_that_fails_stops_with_a_warning_and_nothing_else(self):
+        # The file may grow to 700 bytes: the start line and a few transitions fit, then one is
+        # cut short (the kernel takes what fits) and later ones fail (EFBIG; the signal raised
+        # for it is ignored, as a full disk raises none).
+        def small_files():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (700, 700))
+
+        cases = [
+            # (name, log path or None for one in the session's folder, limit, reason)
+            ("full device", "/dev/full", None, "No space left on device"),
+            ("size limit", None, small_files, "File too large"),
+        ]
+        for name, path, limit, reason in cases:
+            with self.subTest(name), self.session(SCENARIO, extra_env={"STANDIN_TRACE": ""}) as session:
+                log = Path(path) if path else session.dir / "trackwatch.log"
+                session.start("--log", log, preexec_fn=limit)
+                session.receiver.wait_for(8)
+                session.interrupt()
+                run = session.finish()
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(run.masks[-1], 0)
+                self.assertEqual(run.lines[-1], "Interrupt signal (2) received.")
+                self.assertEqual(run.stderr.splitlines(), [f"trackwatch: log stopped: {log}: {reason}"])
+                if path:
+                    continue
+                text = log.read_text()
+                self.assertTrue(text.endswith("\n"), text[-80:])
+                lines = text.splitlines()
+                self.assertRegex(lines[0], self.START)
+                # Whole lines only, each one the console showed, in its order.
+                self.assertGreater(len(lines), 2)
+                self.assertEqual(lines[1:], run.lines[:len(lines) - 1])
 
     def test_a_log_that_cannot_be_opened(self):
         session = self.session(SCENARIO)
