@@ -60,6 +60,21 @@ class TransitionLog(E2ETest):
         extra = ["#1 [knuckles|LHR-L] Tracking", "#3 [vive_tracker|T-NONE] LOST !"] * (frames - 4)
         self.assertEqual(got, EXPECTED + extra)
 
+    def test_runtime_texts_cannot_act_on_the_terminal(self):
+        # A driver's texts with an escape sequence (clear screen), a window title, a carriage
+        # return and a backspace; UTF-8 and a backslash pass as they are.
+        scenario = ('device 1 class=3 type="vive_tracker\x1b[2J\x1b]0;owned\x07" '
+                    'serial="Zo\u00eb\\1\r\x7f\b" valid=1\n')
+        session = self.session(scenario)
+        log = session.dir / "trackwatch.log"
+        run = session.run("--log", log, cycles=2)
+        self.assertCleanShutdown(run)
+        shown = "#1 [vive_tracker\\x1b[2J\\x1b]0;owned\\x07|Zo\u00eb\\1\\x0d\\x7f\\x08] Tracking"
+        self.assertRegex(run.lines[0], LINE)
+        self.assertEqual(LINE.match(run.lines[0]).group(5), shown)
+        self.assertEqual(log.read_text().splitlines()[1:], run.lines)
+        self.assertFalse(re.search("[\x00-\x09\x0b-\x1f\x7f]", run.stdout), repr(run.stdout))
+
     def test_local_time_in_a_zone_with_an_odd_offset(self):
         zone = "Asia/Kathmandu"  # +5:45
         session = self.session("device 1 class=3 type=vive_tracker_waist serial=W valid=10*",
