@@ -314,6 +314,20 @@ class ReportProgram(ReportTest):
                                                   .splitlines() if "97209000" not in line))
                 self.assertEqual(drawn_rects(svg, "lost"), expected_rects(session, "lost"))
 
+    def test_a_far_off_last_line_costs_only_itself(self):
+        # The end line's t_ms is a million days ahead of its own "time": no later line can say
+        # which is wrong, so its time places it, and the page is an evening's, not one tick a day.
+        name = "far-off-end-line.jsonl"
+        shutil.copy(REPO / "tests" / "report" / name, self.dir)
+        result = run_report(name, "-o", "out.html", cwd=self.dir)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        self.assertIn("): 30.0 s, ", result.stdout.splitlines()[0])
+        page = self.dir / "out.html"
+        self.assertLess(page.stat().st_size, 100_000)
+        [svg] = page_timelines(page.read_text())
+        self.assertEqual(int(svg.get("data-length-ms")), 30000)
+        self.assertLess(len(svg.findall(".//{*}line[@class='tick']")), 60)
+
     def test_arguments(self):
         record = self.write("r.jsonl", session_text("2026-12-22T19:00:00.000+01:00"))
         version = project_version()
