@@ -1,7 +1,7 @@
 #include "monitor/battery_watch.h"
 
 #include "console_output.h"
-#include "monitor/shutdown.h"
+#include "monitor/runtime_calls.h"
 #include "monitor/transition_log.h"
 #include "osc/send.h"
 #include "property_text.h"
@@ -51,19 +51,13 @@ void writeLine(vr::TrackedDeviceIndex_t index, const BatteryDevice& device, cons
     writeConsoleText(ConsoleStream::Output, std::string_view(gLine, length));
 }
 
-void readLevel(vr::IVRSystem* system, vr::TrackedDeviceIndex_t index, BatteryDevice& device,
-               BatteryRead& read)
+void readLevel(vr::TrackedDeviceIndex_t index, BatteryDevice& device, BatteryRead& read)
 {
-    stopIfEnding();
-    vr::ETrackedPropertyError error = vr::TrackedProp_Success;
+    bool levelRead = false;
     const float level =
-        system->GetFloatTrackedDeviceProperty(index, vr::Prop_DeviceBatteryPercentage_Float, &error);
-    const bool levelRead = error == vr::TrackedProp_Success && std::isfinite(level);
-    stopIfEnding();
-    error = vr::TrackedProp_Success;
-    const bool charging =
-        system->GetBoolTrackedDeviceProperty(index, vr::Prop_DeviceIsCharging_Bool, &error) &&
-        error == vr::TrackedProp_Success;
+        getFloatTrackedDeviceProperty(index, vr::Prop_DeviceBatteryPercentage_Float, levelRead);
+    levelRead = levelRead && std::isfinite(level);
+    const bool charging = getBoolTrackedDeviceProperty(index, vr::Prop_DeviceIsCharging_Bool);
     // A level the driver would not give leaves the last one standing.
     if (!levelRead)
         return;
@@ -94,9 +88,8 @@ bool noteBatteryWarning(std::uint8_t& warned, float level, bool charging)
     return passed != 0;
 }
 
-BatteryRead watchBattery(vr::IVRSystem* system, vr::TrackedDeviceIndex_t index, BodySlot slot,
-                         std::string_view type, std::string_view serial,
-                         const CycleMoment& moment)
+BatteryRead watchBattery(vr::TrackedDeviceIndex_t index, BodySlot slot, std::string_view type,
+                         std::string_view serial, const CycleMoment& moment)
 {
     BatteryRead read;
     if (index >= vr::k_unMaxTrackedDeviceCount)
@@ -116,11 +109,8 @@ BatteryRead watchBattery(vr::IVRSystem* system, vr::TrackedDeviceIndex_t index, 
         device.everConnected = true;
         device.known = false;
         device.warned = 0;
-        stopIfEnding();
-        vr::ETrackedPropertyError error = vr::TrackedProp_Success;
-        device.provides = system->GetBoolTrackedDeviceProperty(
-                              index, vr::Prop_DeviceProvidesBatteryStatus_Bool, &error) &&
-                          error == vr::TrackedProp_Success;
+        device.provides =
+            getBoolTrackedDeviceProperty(index, vr::Prop_DeviceProvidesBatteryStatus_Bool);
         device.nextRead = moment.steady;
     }
     if (moment.steady < device.nextRead)
@@ -130,7 +120,7 @@ BatteryRead watchBattery(vr::IVRSystem* system, vr::TrackedDeviceIndex_t index, 
     keepPropertyText(device.serial, serial);
     if (!device.provides)
         return read;
-    readLevel(system, index, device, read);
+    readLevel(index, device, read);
     if (read.made && noteBatteryWarning(device.warned, read.level, read.charging)) {
         char what[32];
         std::snprintf(what, sizeof what, "battery %ld %%", wholePercent(read.level));

@@ -37,9 +37,8 @@ struct BatteryRead {
 
 /// A connected controller or tracker: says "switched on" when it comes back, reads its battery
 /// when due, and warns of a low level.
-BatteryRead watchBattery(vr::IVRSystem* system, vr::TrackedDeviceIndex_t index, BodySlot slot,
-                         std::string_view type, std::string_view serial,
-                         const CycleMoment& moment);
+BatteryRead watchBattery(vr::TrackedDeviceIndex_t index, BodySlot slot, std::string_view type,
+                         std::string_view serial, const CycleMoment& moment);
 
 /// Bit i set while index i is a connected controller or tracker: the cycle tests it inline, so
 /// the fifty-odd empty indices of a cycle cost it a bit test each, not a call.

@@ -8,13 +8,13 @@
 #include "monitor/default_log.h"
 #include "monitor/end_triggers.h"
 #include "monitor/options.h"
+#include "monitor/runtime_calls.h"
 #include "monitor/shutdown.h"
 #include "monitor/sleep.h"
 #include "monitor/transition_log.h"
 #include "osc/send.h"
 #include "platform/command_line.h"
 #include "platform/process.h"
-#include "property_text.h"
 #include "record/session_record.h"
 #include "version.h"
 
@@ -38,25 +38,15 @@ CycleMoment gMoment;
 constexpr std::uint32_t kEventCheckMs = 1000;
 
 /// One snapshot and one pass over devices 1 to 63 (0 is the headset); returns the lost slots.
-LostMask scanDevices(vr::IVRSystem* system, bool battery)
+LostMask scanDevices(bool battery)
 {
-    // Only IVRSystem calls that return no struct by value: on Windows the runtime is built with
-    // MSVC, which passes a member function's hidden result pointer in another register than
-    // mingw's g++ does, so such a call would swap `this` and the result. The ones the program
-    // makes (here, in classify.cpp, in property_text.cpp and in the event drain) return void,
-    // an enum, a bool or an integer, which both compilers return in a register.
-    stopIfEnding();
-    system->GetDeviceToAbsoluteTrackingPose(vr::TrackingUniverseStanding, 0.0f, gPoses,
-                                            vr::k_unMaxTrackedDeviceCount);
+    getDeviceToAbsoluteTrackingPose(gPoses, vr::k_unMaxTrackedDeviceCount);
     gMoment = takeCycleMoment();
     LostMask lost = 0;
     for (vr::TrackedDeviceIndex_t index = 1; index < vr::k_unMaxTrackedDeviceCount; ++index) {
-        stopIfEnding();
-        const vr::ETrackedDeviceClass deviceClass = system->GetTrackedDeviceClass(index);
-        stopIfEnding();
-        readPropertyText(system, index, vr::Prop_ControllerType_String, gControllerType);
-        stopIfEnding();
-        if (!system->IsTrackedDeviceConnected(index) ||
+        const vr::ETrackedDeviceClass deviceClass = getTrackedDeviceClass(index);
+        getStringTrackedDeviceProperty(index, vr::Prop_ControllerType_String, gControllerType);
+        if (!isTrackedDeviceConnected(index) ||
             (deviceClass != vr::TrackedDeviceClass_Controller &&
              deviceClass != vr::TrackedDeviceClass_GenericTracker)) {
             if (battery)
@@ -65,17 +55,15 @@ LostMask scanDevices(vr::IVRSystem* system, bool battery)
             continue;
         }
 
-        stopIfEnding();
-        const BodySlot slot = classifyDevice(system, deviceClass, index, gControllerType.view());
+        const BodySlot slot = classifyConnectedDevice(deviceClass, index, gControllerType.view());
         const bool poseValid = gPoses[index].bPoseIsValid;
         if (!poseValid)
             lost |= LostMask{1} << slot;
 
-        stopIfEnding();
-        readPropertyText(system, index, vr::Prop_SerialNumber_String, gSerialNumber);
+        getStringTrackedDeviceProperty(index, vr::Prop_SerialNumber_String, gSerialNumber);
         const BatteryRead read =
-            battery ? watchBattery(system, index, slot, gControllerType.view(),
-                                   gSerialNumber.view(), gMoment)
+            battery ? watchBattery(index, slot, gControllerType.view(), gSerialNumber.view(),
+                                   gMoment)
                     : BatteryRead{};
         logTransition(index, slot, gControllerType.view(), gSerialNumber.view(), poseValid,
                       gMoment.wallMs);
@@ -88,21 +76,18 @@ LostMask scanDevices(vr::IVRSystem* system, bool battery)
 }
 
 /// Takes every event the runtime has queued; ends the program on its quit.
-void drainRuntimeEvents(vr::IVRSystem* system)
+void drainRuntimeEvents()
 {
     vr::VREvent_t event;
-    for (;;) {
-        stopIfEnding();
-        if (!system->PollNextEvent(&event, sizeof event))
-            return;
+    while (pollNextEvent(event)) {
         if (event.eventType == vr::VREvent_Quit)
-            endAfterRuntimeQuit(system);
+            endAfterRuntimeQuit();
     }
 }
 
-void lookAtRuntimeEvents(void* system)
+void lookAtRuntimeEvents(void*)
 {
-    drainRuntimeEvents(static_cast<vr::IVRSystem*>(system));
+    drainRuntimeEvents();
 }
 
 /// The log's first line: which program, when, and with what it was started.
@@ -169,14 +154,17 @@ int runMonitor(int argc, const char* const* argv)
         return 1;
     }
 
-    const SleepWatch runtimeWatch{kEventCheckMs, lookAtRuntimeEvents, system};
+    useRuntimeSystem(system);
+    const SleepWatch runtimeWatch{kEventCheckMs, lookAtRuntimeEvents, nullptr};
     setOscDestination(options.osc);
-    prepareEnding(options.slotParams, options.battery);
+    prepareEndDatagrams(options.slotParams, options.battery);
+    prepareEnding();
     startSessionRecord(options.intervalMs);
     installEndTriggers();
 
     for (;;) {
-        const LostMask lost = scanDevices(system, options.battery);
+        const LostMask lost = scanDevices(options.battery);
+        // An end asked for during the scan sends no part of this cycle.
         stopIfEnding();
         sendLostMask(lost);
         // The Bools belong to the integer's cycle: an end that arrives between them waits for
@@ -186,7 +174,7 @@ int runMonitor(int argc, const char* const* argv)
         if (options.battery)
             sendBatteryParamsWhenDue(gMoment);
         if (options.exitWithRuntime)
-            drainRuntimeEvents(system);
+            drainRuntimeEvents();
         sleepUnlessEnding(options.intervalMs, options.exitWithRuntime ? &runtimeWatch : nullptr);
     }
 }

@@ -1,6 +1,7 @@
 #include "monitor/shutdown.h"
 
 #include "console_output.h"
+#include "monitor/runtime_calls.h"
 #include "osc/send.h"
 #include "platform/command_line.h"
 #include "platform/process.h"
@@ -34,8 +35,6 @@ std::atomic<int> gTrigger{kNoTrigger};
 std::atomic<int> gPhase{Running};
 static_assert(std::atomic<int>::is_always_lock_free, "read and written from a signal handler");
 
-bool gSlotParams = false;
-bool gBattery = false;
 /// Taken by whichever end sends the end's datagrams; the others wait for announceEndSent.
 std::atomic<bool> gEndDatagramsTaken{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "taken from a signal handler");
@@ -75,17 +74,9 @@ EndCause causeOf(int trigger)
     }
     vr::VR_Shutdown();
     if (!gEndDatagramsTaken.exchange(true)) {
-        // The same datagrams as the cycle's sends, on the socket readied at start: an end starts
-        // no sockets. Without it the cycle's own sends, which report what fails.
-        if (endDatagramsReady()) {
-            sendEndDatagramsAtOnce(gSlotParams, gBattery);
-        } else {
-            sendLostMask(0);
-            if (gSlotParams)
-                sendSlotParams(0);
-            if (gBattery)
-                sendLowBatteryOff();
-        }
+        // On the socket readied at start, so an end starts no sockets; without it on one of its
+        // own, which reports what fails.
+        sendEndDatagrams();
     }
     if (!gRecordEndTaken.exchange(true))
         recordSessionEnd(causeOf(trigger), trigger > 0 ? trigger : 0);
@@ -99,7 +90,7 @@ EndCause causeOf(int trigger)
 void sendEndDatagramsOnce()
 {
     if (!gEndDatagramsTaken.exchange(true)) {
-        sendEndDatagramsAtOnce(gSlotParams, gBattery);
+        sendEndDatagramsAtOnce();
         announceEndSent();
         return;
     }
@@ -168,12 +159,9 @@ void watchTheEnd()
 
 } // namespace
 
-void prepareEnding(bool slotParams, bool battery)
+void prepareEnding()
 {
-    gSlotParams = slotParams;
-    gBattery = battery;
     prepareWakeEvents();
-    prepareEndDatagrams();
     std::thread(watchTheEnd).detach();
 }
 
@@ -227,7 +215,7 @@ void stopIfEnding()
     endInOrder(trigger);
 }
 
-void endAfterRuntimeQuit(vr::IVRSystem* system)
+void endAfterRuntimeQuit()
 {
     // The phase first: from here on a signal cannot start an end of its own.
     if (!beginPhase(OrderlyEnd))
@@ -238,6 +226,6 @@ void endAfterRuntimeQuit(vr::IVRSystem* system)
     wakeMainThread(); // starts the end's deadline
     writeConsoleTextWaiting(ConsoleStream::Output, "OpenVR runtime is quitting.\n",
                             kNoticeWaitMs);
-    system->AcknowledgeQuit_Exiting();
+    acknowledgeQuitExiting();
     endInOrder(kRuntimeQuitTrigger);
 }

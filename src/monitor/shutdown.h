@@ -2,8 +2,6 @@
 
 #include "record/record_vocabulary.h"
 
-#include <openvr.h>
-
 // Every way the program ends goes through here. The end triggers (end_triggers.h) only deliver them
 // (signals, a closed console window, the end of the user's session); the runtime's quit event
 // comes from the cycle. The rules:
@@ -22,9 +20,10 @@
 /// The hang-up signal's number, which its notice names on every platform.
 constexpr int kHangUpSignal = 1;
 
-/// Builds what an end from a signal handler sends, before any handler is installed.
-/// With `battery` every end also sends LowBattery false, after the zero and the slot parameters.
-void prepareEnding(bool slotParams, bool battery = false);
+/// Readies the ends (their wake-ups and the deadline's thread), before any handler is installed
+/// and after the end's datagrams are prepared (osc/send.h, prepareEndDatagrams): every end sends
+/// that one list.
+void prepareEnding();
 
 /// A signal arrived (SIGINT, SIGBREAK, SIGTERM, SIGHUP). Async-signal-safe.
 void noteEndSignal(int signalNumber);
@@ -53,4 +52,4 @@ void stopIfEnding();
 
 /// The runtime sent its quit event: says so, acknowledges it and ends as an interrupt does,
 /// without the notice.
-[[noreturn]] void endAfterRuntimeQuit(vr::IVRSystem* system);
+[[noreturn]] void endAfterRuntimeQuit();

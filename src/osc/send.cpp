@@ -55,14 +55,24 @@ struct BatterySender {
 };
 BatterySender gBattery;
 
-// What an end from a signal handler sends, ready before any handler is installed.
+// What every end sends, ready before any handler is installed: the datagrams' bytes, and the
+// list of them in the order they go out, which is all an end looks at.
+constexpr std::size_t kMaxEndDatagrams = 1 + kBodySlotCount + 1;
 struct EndSender {
     LostMaskDatagram zero{};
     SlotParamDatagrams falseSlotParams;
     SlotParamDatagram lowBatteryOff;
+    DatagramBytes list[kMaxEndDatagrams]{};
+    std::size_t count = 0;
     UdpSocket socket = kNoUdpSocket;
 };
 EndSender gEnd;
+
+void sendEndList(UdpSocket socket)
+{
+    for (std::size_t i = 0; i < gEnd.count; ++i)
+        sendDatagram(socket, gDestination.address, gDestination.port, gEnd.list[i]);
+}
 
 } // namespace
 
@@ -140,42 +150,45 @@ void sendBatteryParams(const BatteryParams& params)
     }
 }
 
-void sendLowBatteryOff()
+void prepareEndDatagrams(bool slotParams, bool battery)
 {
+    EndSender& end = gEnd;
+    end.count = 0;
+    encodeLostMask(0, end.zero);
+    end.list[end.count++] = {end.zero.data(), end.zero.size()};
+    if (slotParams) {
+        buildSlotParamDatagrams(end.falseSlotParams);
+        for (const SlotParamDatagram& datagram : end.falseSlotParams)
+            end.list[end.count++] = {datagram.bytes.data(), datagram.size};
+    }
+    if (battery) {
+        buildLowBatteryDatagram(end.lowBatteryOff);
+        end.list[end.count++] = {end.lowBatteryOff.bytes.data(), end.lowBatteryOff.size};
+    }
+    // Started and opened for the rest of the run, unreported: the cycle's own sends say so if
+    // sockets fail. Without this one an end at once sends nothing; the orderly end opens one of
+    // its own.
+    if (end.socket == kNoUdpSocket && startSockets())
+        end.socket = openUdpSocket(true);
+}
+
+void sendEndDatagramsAtOnce()
+{
+    if (gEnd.socket != kNoUdpSocket)
+        sendEndList(gEnd.socket);
+}
+
+void sendEndDatagrams()
+{
+    if (gEnd.socket != kNoUdpSocket) {
+        sendEndList(gEnd.socket);
+        return;
+    }
     const UdpSocket socket = openReportedSocket(false);
     if (socket == kNoUdpSocket)
         return;
-    sendDatagram(socket, gDestination.address, gDestination.port,
-                 {gEnd.lowBatteryOff.bytes.data(), gEnd.lowBatteryOff.size});
+    sendEndList(socket);
     closeReportedSocket(socket);
-}
-
-void prepareEndDatagrams()
-{
-    encodeLostMask(0, gEnd.zero);
-    buildSlotParamDatagrams(gEnd.falseSlotParams);
-    buildLowBatteryDatagram(gEnd.lowBatteryOff);
-    // Started and opened for the rest of the run, unreported: the cycle's own sends say so if
-    // sockets fail. Without this one an end at once sends nothing; the orderly end's own sends
-    // still go out.
-    if (startSockets())
-        gEnd.socket = openUdpSocket(true);
-}
-
-void sendEndDatagramsAtOnce(bool slotParams, bool battery)
-{
-    if (gEnd.socket == kNoUdpSocket)
-        return;
-    sendDatagram(gEnd.socket, gDestination.address, gDestination.port,
-                 {gEnd.zero.data(), gEnd.zero.size()});
-    if (slotParams) {
-        for (const SlotParamDatagram& datagram : gEnd.falseSlotParams)
-            sendDatagram(gEnd.socket, gDestination.address, gDestination.port,
-                         {datagram.bytes.data(), datagram.size});
-    }
-    if (battery)
-        sendDatagram(gEnd.socket, gDestination.address, gDestination.port,
-                     {gEnd.lowBatteryOff.bytes.data(), gEnd.lowBatteryOff.size});
 }
 
 bool endDatagramsReady()

@@ -22,18 +22,21 @@ void sendSlotParams(LostMask mask);
 /// on one socket kept for the run, as sendSlotParams does.
 void sendBatteryParams(const BatteryParams& params);
 
-/// LowBattery false, for the orderly end, on a socket opened for this one send.
-void sendLowBatteryOff();
+/// Builds the list of datagrams every end sends, in the order they go out: the zero, then with
+/// `slotParams` the twelve false slot parameters, then with `battery` LowBattery false; and opens
+/// the socket they go out on, so that an end from a signal handler or from a thread that cannot
+/// wait starts no sockets and loads nothing. Called once, after setOscDestination and before
+/// any handler is installed.
+void prepareEndDatagrams(bool slotParams, bool battery);
 
-/// Builds what sendEndDatagramsAtOnce sends and opens the socket it sends on, so that an end
-/// from a signal handler or a thread that cannot wait starts no sockets and loads nothing.
-/// Called before any handler is installed.
-void prepareEndDatagrams();
+/// Sends the prepared list on the prepared socket with nothing but sendto: no allocation, no
+/// lock, so it is async-signal-safe. Failures are not reported; without the socket it sends
+/// nothing.
+void sendEndDatagramsAtOnce();
 
-/// The zero datagram, then with `slotParams` the twelve false slot parameters, then with
-/// `battery` LowBattery false, on the socket prepareEndDatagrams opened, with nothing but
-/// async-signal-safe calls. Failures are not reported.
-void sendEndDatagramsAtOnce(bool slotParams, bool battery);
+/// The prepared list for an end that can take its time: on the prepared socket, or without one
+/// on a socket opened for it, whose trouble is reported as the cycle's sends report theirs.
+void sendEndDatagrams();
 
 /// True when prepareEndDatagrams got its socket: every end can then send on it, and none needs
 /// to start sockets (WSAStartup) or open one while the process is ending.

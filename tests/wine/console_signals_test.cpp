@@ -11,6 +11,7 @@
 #include "monitor/end_triggers.h"
 #include "monitor/shutdown.h"
 #include "monitor/sleep.h"
+#include "osc/send.h"
 
 #include <windows.h>
 
@@ -57,7 +58,8 @@ void deliverConsoleEvent(DWORD event)
 int main()
 {
     static_assert(SIGBREAK == 21, "the notice prints this number");
-    prepareEnding(false);
+    prepareEndDatagrams(false, false);
+    prepareEnding();
     installEndTriggers();
 
     // No signal yet: the sleep lasts at least its interval.
