@@ -210,15 +210,18 @@ class ReportProgram(ReportTest):
         shutil.copy(REPO / "tests" / "report" / "hello-world.jsonl", self.dir)
         cases = [
             (["missing.jsonl"], r"cannot read missing\.jsonl: No such file or directory"),
-            (["nostart.jsonl"], r"nostart\.jsonl has no start line"),
-            (["garbage.jsonl"], r"garbage\.jsonl has no start line"),
-            (["hello-world.jsonl"], r"hello-world\.jsonl has no start line"),
             (["folder.jsonl"], r"cannot read folder\.jsonl: it is a folder"),
         ]
         cases = [(records, message) for name, message in cases
                  for records in ([*name], [*name, good.name], [good.name, *name])]
-        # An empty record is left out of the others, but alone it is no page.
-        cases += [(["empty.jsonl"], r"empty\.jsonl is empty"),
+        # A record without a start line, or an empty one, is left out of the others, but alone
+        # it is no page.
+        cases += [(["nostart.jsonl"], r"nostart\.jsonl has no start line"),
+                  (["garbage.jsonl"], r"garbage\.jsonl has no start line"),
+                  (["hello-world.jsonl"], r"hello-world\.jsonl has no start line"),
+                  (["nostart.jsonl", "empty.jsonl"], r"nostart\.jsonl has no start line"),
+                  (["nostart.jsonl", "missing.jsonl", good.name], r"cannot read missing\.jsonl"),
+                  (["empty.jsonl"], r"empty\.jsonl is empty"),
                   (["blank.jsonl"], r"blank\.jsonl is empty"),
                   (["empty.jsonl", "blank.jsonl"], r"empty\.jsonl is empty\n.*blank\.jsonl is empty"),
                   (["missing.jsonl", "empty.jsonl"], r"cannot read missing\.jsonl")]
@@ -246,6 +249,22 @@ class ReportProgram(ReportTest):
                 self.assertEqual(result.stderr, "".join(
                     f"trackwatch-report: {name} is empty; left out\n"
                     for name in records if name != good.name))
+                page = (self.dir / "out.html").read_text()
+                self.assertEqual(len(page_timelines(page)), 1)
+                self.assertEqual(len(table_rows(result.stdout)), 1)
+
+        # Without a start line among good ones: one line each on standard error (not their
+        # lines' notes), and the rest drawn.
+        for records in (["nostart.jsonl", good.name, "garbage.jsonl"],
+                        [good.name, "hello-world.jsonl", "empty.jsonl"]):
+            with self.subTest(records=records):
+                result = run_report(*records, "-o", "out.html", cwd=self.dir)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, "".join(
+                    f"trackwatch-report: {name}: no start line; left out\n" for name in records
+                    if name not in (good.name, "empty.jsonl")) + "".join(
+                    f"trackwatch-report: {name} is empty; left out\n" for name in records
+                    if name == "empty.jsonl"))
                 page = (self.dir / "out.html").read_text()
                 self.assertEqual(len(page_timelines(page)), 1)
                 self.assertEqual(len(table_rows(result.stdout)), 1)
