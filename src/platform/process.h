@@ -19,7 +19,8 @@ void openClosedStandardStreams();
 void keepRunningWhenOutputCloses();
 
 /// Writes `text` to standard output with one system call, past the C library's buffers, from a
-/// signal handler or a thread that cannot wait; failures are ignored.
+/// signal handler or a thread that cannot wait; failures are ignored, and an output that takes
+/// nothing for a moment (a full pipe, a paused terminal) gets nothing.
 void writeStandardOutputAtOnce(const char* text, std::size_t length);
 
 /// Ends the process with `status` without running exit-time clean-up.

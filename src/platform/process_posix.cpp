@@ -1,11 +1,19 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+
+namespace {
+
+/// How long a write at once waits for a standard output that takes nothing.
+constexpr int kStandardOutputWaitMs = 50;
+
+} // namespace
 
 void openClosedStandardStreams()
 {
@@ -30,7 +38,11 @@ void keepRunningWhenOutputCloses()
 
 void writeStandardOutputAtOnce(const char* text, std::size_t length)
 {
-    // Its reader may be gone (a closed terminal); nothing depends on it.
+    // Its reader may be gone (a closed terminal) or stopped reading (a full pipe, a paused
+    // terminal): nothing depends on it, and an end must not wait for it for long.
+    pollfd output{STDOUT_FILENO, POLLOUT, 0};
+    if (poll(&output, 1, kStandardOutputWaitMs) != 1 || (output.revents & POLLOUT) == 0)
+        return;
     if (write(STDOUT_FILENO, text, length) < 0) {
     }
 }

@@ -3,6 +3,7 @@ second interrupt while the first one's end is held up by a runtime call that doe
 
 import re
 import signal
+import subprocess
 import time
 import unittest
 
@@ -148,3 +149,38 @@ class BlockedOutput(E2ETest):
         frames = max(c.frame for c in run.trace)
         self.assertLessEqual(abs(len(shown) + sum(map(int, counts)) - 4 * frames), 4)
         self.assertEqual(run.lines[-1], "Interrupt signal (2) received.")
+
+
+class EndWithBlockedOutput(E2ETest):
+    """A console that takes nothing (a paused terminal, a reader that stopped reading) holds up
+    no end: the process is gone within 3 s of the trigger, the zero out, the record ended."""
+
+    CASES = [
+        # (name, scenario, frame whose serial read of device 1 stalls, or None)
+        ("orderly end", BlockedOutput.SCENARIO, None),
+        ("stalled call", BlockedOutput.SCENARIO +
+         f"device 1 class=3 type=vive_tracker_waist serial={'A' * 1000} valid=10* "
+         "serial.stall=60000 serial.stall_frame=40\n", 40),
+    ]
+
+    def test_within_three_seconds(self):
+        for name, scenario, stall_frame in self.CASES:
+            with self.subTest(name), self.session(scenario) as session:
+                record = session.dir / "r.jsonl"
+                session.start("--record", record)
+                # Nothing is read: the pipe (64 kB), then the queue fill up within 25 frames.
+                session.receiver.wait_for(30, timeout=30)
+                if stall_frame:
+                    session.wait_for_trace("stall", timeout=20)
+                asked = time.monotonic()
+                session.interrupt()
+                try:
+                    session.process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    pass
+                ended = time.monotonic() - asked
+                run = session.finish()
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertLess(ended, 3.0)
+                self.assertEqual(run.masks[-1], 0)
+                self.assertIn('"how":"interrupt"', record.read_text().splitlines()[-1])
