@@ -2,6 +2,7 @@
 
 #include "console_output.h"
 #include "monitor/shutdown.h"
+#include "record/session_record.h"
 #include "platform/wake.h"
 
 #include <windows.h>
@@ -128,6 +129,14 @@ std::wstring imageNameOf(HANDLE process)
     return name;
 }
 
+/// Until the end triggers are installed: the default action (the end, nothing sent), but first
+/// the record start-up made for a session that has not begun is taken back.
+BOOL WINAPI onStartUpConsoleControl(DWORD)
+{
+    takeBackUnstartedRecordAtOnce();
+    return FALSE;
+}
+
 } // namespace
 
 void prepareEndTriggers()
@@ -135,10 +144,12 @@ void prepareEndTriggers()
     // A process started in a new process group starts with Ctrl+C ignored; the default action
     // (the end, nothing sent) applies until the handler is installed.
     SetConsoleCtrlHandler(nullptr, FALSE);
+    SetConsoleCtrlHandler(onStartUpConsoleControl, TRUE);
 }
 
 void installEndTriggers()
 {
+    SetConsoleCtrlHandler(onStartUpConsoleControl, FALSE);
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
 
     // The window lives on a thread of its own, which ends with the process; the cycle starts

@@ -8,3 +8,8 @@
 /// `alreadyExists` telling a taken name (a file, a folder, a link) from any other failure, whose
 /// reason is left in errno.
 std::FILE* createNewFileForAppend(const std::filesystem::path& path, bool& alreadyExists);
+
+/// Removes a file, or a folder when it is empty, with one system call and nothing else: safe in
+/// a signal handler on POSIX. Failures are ignored. (On Windows an open file goes once its last
+/// handle is closed, which needs it opened for sharing deletion, as createNewFileForAppend does.)
+void removeAtOnce(const std::filesystem::path& path, bool folder);

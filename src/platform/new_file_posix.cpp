@@ -24,3 +24,9 @@ std::FILE* createNewFileForAppend(const std::filesystem::path& path, bool& alrea
     }
     return file;
 }
+
+void removeAtOnce(const std::filesystem::path& path, bool folder)
+{
+    if ((folder ? rmdir(path.c_str()) : unlink(path.c_str())) != 0) {
+    }
+}

@@ -37,3 +37,11 @@ std::FILE* createNewFileForAppend(const std::filesystem::path& path, bool& alrea
     }
     return file;
 }
+
+void removeAtOnce(const std::filesystem::path& path, bool folder)
+{
+    if (folder)
+        RemoveDirectoryW(path.c_str());
+    else
+        DeleteFileW(path.c_str());
+}

@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -54,6 +55,10 @@ std::filesystem::path gRecordFile;
 std::string gRecordPath;
 /// The folders this run created for the record, the outermost first.
 std::vector<std::filesystem::path> gCreatedFolders;
+/// Set while a file this run created (gRecordFile) waits for its start line: gRecordFile and
+/// gCreatedFolders do not change meanwhile, so a signal handler may read them.
+std::atomic<bool> gUnstartedFileMade{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
 
 using Json = nlohmann::ordered_json;
 
@@ -230,11 +235,23 @@ bool openSessionRecord(const std::string& path)
         return false;
     }
     std::setvbuf(gRecord.file, gRecord.buffer.data(), _IOFBF, gRecord.buffer.size());
+    if (gRecord.created)
+        gUnstartedFileMade.store(true, std::memory_order_release);
     return true;
+}
+
+void takeBackUnstartedRecordAtOnce()
+{
+    if (!gUnstartedFileMade.load(std::memory_order_acquire))
+        return;
+    removeAtOnce(gRecordFile, false);
+    for (auto folder = gCreatedFolders.rbegin(); folder != gCreatedFolders.rend(); ++folder)
+        removeAtOnce(*folder, true);
 }
 
 void abandonSessionRecord()
 {
+    gUnstartedFileMade.store(false);
     if (gRecord.file == nullptr)
         return;
     std::fclose(gRecord.file);
@@ -247,6 +264,7 @@ void abandonSessionRecord()
 
 void startSessionRecord(std::uint32_t intervalMs)
 {
+    gUnstartedFileMade.store(false);
     gRecord.start = std::chrono::steady_clock::now();
     Json line;
     line[named(RecordField::Event)] = recordEventName(RecordEvent::Start);
