@@ -189,11 +189,16 @@ class Record(E2ETest):
         self.assertEqual(console, [devices[0]["time"][11:23], devices[2]["time"][11:23]])
 
     def test_a_result_the_header_does_not_name_is_its_number(self):
-        session = self.session("device 3 class=3 type=vive_tracker_waist serial=W result=42\n")
-        record = session.dir / "r.jsonl"
-        self.assertCleanShutdown(session.run("--record", record, cycles=2))
-        self.assertEqual([l["result"] for l in read_record(record) if l["event"] == "device"],
-                         [42])
+        # 42 within what the enum holds; the others beyond it, where reading the pose's field
+        # as the enum is undefined (the sanitizers' build stops at it).
+        for results in ([42], [-7, 4096, 2147483647]):
+            with self.subTest(results=results), self.session("".join(
+                    f"device {i} class=3 type=vive_tracker_waist serial=W{i} result={result}\n"
+                    for i, result in enumerate(results, start=3))) as session:
+                record = session.dir / "r.jsonl"
+                self.assertCleanShutdown(session.run("--record", record, cycles=2))
+                self.assertEqual(
+                    [l["result"] for l in read_record(record) if l["event"] == "device"], results)
 
     def test_end_line_for_every_way_of_ending(self):
         for signum, how in [(signal.SIGINT, "interrupt"), (signal.SIGTERM, "interrupt"),

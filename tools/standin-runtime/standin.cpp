@@ -155,11 +155,13 @@ void System::GetDeviceToAbsoluteTrackingPose(vr::ETrackingUniverseOrigin eOrigin
         }
         pose.bDeviceIsConnected = entry->connected.at(frame) == '1';
         pose.bPoseIsValid = entry->poseValid.at(frame) == '1';
-        pose.eTrackingResult =
-            !entry->trackingResult.empty()
-                ? static_cast<vr::ETrackingResult>(entry->trackingResult.at(frame))
-            : pose.bPoseIsValid ? vr::TrackingResult_Running_OK
-                                : vr::TrackingResult_Running_OutOfRange;
+        // Any number, as a faulty driver may write one the enum has no room for: copied in as
+        // the integer it is.
+        const int result = !entry->trackingResult.empty() ? entry->trackingResult.at(frame)
+                           : pose.bPoseIsValid            ? vr::TrackingResult_Running_OK
+                                                          : vr::TrackingResult_Running_OutOfRange;
+        static_assert(sizeof result == sizeof pose.eTrackingResult, "the enum is an int");
+        std::memcpy(&pose.eTrackingResult, &result, sizeof result);
         for (int axis = 0; axis < 3; ++axis)
             pose.mDeviceToAbsoluteTracking.m[axis][axis] = 1.0f;
     }
