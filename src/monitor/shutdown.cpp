@@ -217,6 +217,13 @@ void forceEndUnlessUnderWay()
     sendEndDatagramsOnce();
 }
 
+void sendEndOnCrash()
+{
+    if (!gEndDatagramsTaken.exchange(true))
+        sendEndDatagramsAtOnce();
+    takeBackUnstartedRecordAtOnce();
+}
+
 bool endRequested()
 {
     return gTrigger.load(std::memory_order_acquire) != kNoTrigger;

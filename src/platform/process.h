@@ -35,6 +35,7 @@ void writeStreamAtOnce(std::FILE* stream, const char* text, std::size_t length);
 /// it ended before, where it can be. Returns 0, or the errno of the failure.
 int appendWholeOrNothing(std::FILE* stream, const char* text, std::size_t length);
 
-/// Keeps the signals that end the program (and every other) from this thread, so that they
-/// reach the threads that expect them. Nothing where signals are not delivered to threads.
+/// Keeps the signals that end the program (and every other but the faults the thread itself
+/// may raise) from this thread, so that they reach the threads that expect them. Nothing where
+/// signals are not delivered to threads.
 void blockSignalsOnThisThread();

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <initializer_list>
 
 namespace {
 
@@ -83,5 +84,9 @@ void blockSignalsOnThisThread()
 {
     sigset_t all;
     sigfillset(&all);
+    // Not the faults a thread raises itself: blocked, they would end the process past its
+    // handlers.
+    for (const int fault : {SIGSEGV, SIGBUS, SIGILL, SIGFPE})
+        sigdelset(&all, fault);
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
 }

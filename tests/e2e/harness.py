@@ -114,8 +114,8 @@ class TraceCall:
         self.name = words[1]
         self.args = words[2:]
         self.line = line
-        # The runtime's own notes ("raise 2", "stall 800", "event 700") are not calls.
-        self.is_call = self.name not in ("raise", "stall", "event")
+        # The runtime's own notes ("raise 2", "stall 800", "event 700", "crash") are not calls.
+        self.is_call = self.name not in ("raise", "stall", "event", "crash")
 
     def __repr__(self):
         return self.line

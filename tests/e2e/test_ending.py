@@ -1,6 +1,7 @@
 """Ends other than one interrupt during a cycle: a reader that goes away, a closed terminal, and a
 second interrupt while the first one's end is held up by a runtime call that does not return."""
 
+import json
 import re
 import signal
 import subprocess
@@ -184,3 +185,70 @@ class EndWithBlockedOutput(E2ETest):
                 self.assertLess(ended, 3.0)
                 self.assertEqual(run.masks[-1], 0)
                 self.assertIn('"how":"interrupt"', record.read_text().splitlines()[-1])
+
+
+def sanitized():
+    """Whether the binary is the sanitizers' build, whose handlers report a crash themselves and
+    end the process with a status of their own."""
+    return b"__asan_init" in harness.BINARY.read_bytes()
+
+
+class Crash(E2ETest):
+    """A crash, or a signal no end handles, still resets the avatar: the end's datagrams go out
+    last, nothing is written, and the process dies of the signal as it would have."""
+
+    mixed_datagrams = True
+    FALSE_SLOTS = 12
+
+    # (name, scenario line that crashes inside a runtime call, or None for a signal sent from
+    # outside after a few cycles, the signal the process dies of)
+    INSIDE = [
+        ("write through a null pointer", "crash segv 3 GetTrackedDeviceClass 2", signal.SIGSEGV),
+        ("abort", "crash abort 3 GetStringTrackedDeviceProperty 3", signal.SIGABRT),
+        ("stack overflow", "crash overflow 3 IsTrackedDeviceConnected 1", signal.SIGSEGV),
+        ("SIGUSR1 raised", f"raise {int(signal.SIGUSR1)} 3 GetDeviceToAbsoluteTrackingPose",
+         signal.SIGUSR1),
+    ]
+    OUTSIDE = [signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM,
+               signal.SIGPROF, signal.SIGXCPU, signal.SIGXFSZ, signal.SIGSEGV, signal.SIGBUS,
+               signal.SIGILL, signal.SIGFPE, signal.SIGABRT]
+    # Handled by the sanitizers too: they report and end with a status of their own.
+    SANITIZERS_HANDLE = (signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE)
+
+    def check(self, run, record, signum):
+        if not (sanitized() and signum in self.SANITIZERS_HANDLE):
+            self.assertEqual(run.returncode, -signum, run.stderr)
+            self.assertEqual(run.stderr, "")
+        self.assertNotIn("Interrupt signal", run.stdout)
+        # The end's list, last: the zero, then the twelve Bools false.
+        end = [harness.decode_mask(d) if d.startswith(harness.OSC_ADDRESS + b"\0") else d
+               for d in run.datagrams[-1 - self.FALSE_SLOTS:]]
+        self.assertEqual(end[0], 0, run.masks)
+        self.assertTrue(all(d.endswith(b",F\0\0") for d in end[1:]), end)
+        self.assertGreaterEqual(len(run.masks), 3)
+        self.assertNotEqual(run.masks[-2], 0, "the cycles' masks are not zero")
+        lines = record.read_text().splitlines()
+        self.assertEqual(json.loads(lines[0])["event"], "start")
+        self.assertNotIn('"event":"end"', lines[-1])
+
+    def test_a_crash_inside_a_runtime_call(self):
+        for name, line, signum in self.INSIDE:
+            if name == "stack overflow" and sanitized():
+                continue  # the sanitizers take the overflow for their own report
+            with self.subTest(name), self.session(BODY + line + "\n") as session:
+                session.mixed_datagrams = True
+                record = session.dir / "r.jsonl"
+                run = session.run("--slot-params", "--record", record)
+                self.assertEqual([c.name for c in run.trace if not c.is_call][-1:],
+                                 [line.split()[0]])
+                self.check(run, record, signum)
+
+    def test_a_signal_no_end_handles(self):
+        for signum in self.OUTSIDE:
+            with self.subTest(signum.name), self.session(BODY) as session:
+                session.mixed_datagrams = True
+                record = session.dir / "r.jsonl"
+                session.start("--slot-params", "--record", record)
+                session.receiver.wait_for(2 * (1 + self.FALSE_SLOTS))
+                session.interrupt(signum)
+                self.check(session.finish(), record, signum)

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -95,6 +96,31 @@ void raiseInProcess(int signalNumber)
     std::raise(signalNumber);
 }
 
+/// Never zero: the recursion below cannot be seen to end, so it is not turned into a loop.
+volatile int gRecursionGoesOn = 1;
+
+int recurseWithoutEnd(int depth)
+{
+    volatile char frame[4096];
+    frame[0] = static_cast<char>(depth);
+    if (gRecursionGoesOn == 0)
+        return frame[0];
+    return recurseWithoutEnd(depth + 1) + frame[0];
+}
+
+[[noreturn]] void crashInProcess(CrashKind kind)
+{
+    if (kind == CrashKind::Overflow)
+        recurseWithoutEnd(0);
+    if (kind == CrashKind::Segv) {
+        // Both volatile: the compiler can neither see the null (and put a trap instruction,
+        // SIGILL, in the write's place) nor drop the write before abort().
+        volatile int* volatile address = nullptr;
+        *address = 1;
+    }
+    std::abort();
+}
+
 } // namespace
 
 void System::arrive(const char* call, long deviceIndex, const char* format, ...)
@@ -112,6 +138,11 @@ void System::arrive(const char* call, long deviceIndex, const char* format, ...)
     for (const SignalAction& action : scenario.signals) {
         if (action.frame == frame && action.call == call &&
             (action.deviceIndex < 0 || action.deviceIndex == deviceIndex)) {
+            if (action.crash != CrashKind::None) {
+                trace.record(frame, cleanedUp, "crash");
+                trace.flush();
+                crashInProcess(action.crash);
+            }
             trace.record(frame, cleanedUp, "raise %d", action.signalNumber);
             trace.flush();
             raiseInProcess(action.signalNumber);
