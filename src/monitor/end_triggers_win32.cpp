@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <csignal>
 #include <cwctype>
 #include <iterator>
 #include <string>
@@ -129,6 +130,25 @@ std::wstring imageNameOf(HANDLE process)
     return name;
 }
 
+/// What handled unhandled exceptions before (the C runtime's own), which still gets them.
+LPTOP_LEVEL_EXCEPTION_FILTER gPreviousExceptionFilter = nullptr;
+
+/// A crash (an access violation in the runtime's client library, a stack overflow): the avatar
+/// is reset with nothing but sendto, then the exception goes on as it would have, and the
+/// process ends of it. The record gets no end line; nothing is written anywhere.
+LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* exception)
+{
+    sendEndOnCrash();
+    return gPreviousExceptionFilter != nullptr ? gPreviousExceptionFilter(exception)
+                                               : EXCEPTION_CONTINUE_SEARCH;
+}
+
+/// abort() (std::terminate too): the C runtime ends the process once this returns.
+void onAbort(int)
+{
+    sendEndOnCrash();
+}
+
 /// Until the end triggers are installed: the default action (the end, nothing sent), but first
 /// the record start-up made for a session that has not begun is taken back.
 BOOL WINAPI onStartUpConsoleControl(DWORD)
@@ -145,6 +165,12 @@ void prepareEndTriggers()
     // (the end, nothing sent) applies until the handler is installed.
     SetConsoleCtrlHandler(nullptr, FALSE);
     SetConsoleCtrlHandler(onStartUpConsoleControl, TRUE);
+    // Whatever ends the process without an end of ours still resets the avatar; a stack
+    // overflow leaves the main thread room enough for the filter.
+    ULONG stackKept = 64 * 1024;
+    SetThreadStackGuarantee(&stackKept);
+    gPreviousExceptionFilter = SetUnhandledExceptionFilter(onUnhandledException);
+    std::signal(SIGABRT, onAbort);
 }
 
 void installEndTriggers()

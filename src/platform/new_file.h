@@ -9,6 +9,11 @@
 /// reason is left in errno.
 std::FILE* createNewFileForAppend(const std::filesystem::path& path, bool& alreadyExists);
 
+/// Opens `path` to be appended to, created when it does not exist, as fopen's "ab" does (on
+/// Windows shared for deletion too, so that removeAtOnce can take it back while it is open).
+/// nullptr on failure, with the reason in errno.
+std::FILE* openFileForAppend(const std::filesystem::path& path);
+
 /// Removes a file, or a folder when it is empty, with one system call and nothing else: safe in
 /// a signal handler on POSIX. Failures are ignored. (On Windows an open file goes once its last
 /// handle is closed, which needs it opened for sharing deletion, as createNewFileForAppend does.)

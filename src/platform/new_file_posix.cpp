@@ -30,3 +30,8 @@ void removeAtOnce(const std::filesystem::path& path, bool folder)
     if ((folder ? rmdir(path.c_str()) : unlink(path.c_str())) != 0) {
     }
 }
+
+std::FILE* openFileForAppend(const std::filesystem::path& path)
+{
+    return std::fopen(path.c_str(), "ab");
+}

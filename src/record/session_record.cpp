@@ -135,15 +135,6 @@ void writeDeviceLine(vr::TrackedDeviceIndex_t index, const DeviceRecord& device,
     writeLine(line);
 }
 
-std::FILE* openForAppend(const std::filesystem::path& path)
-{
-#ifdef _WIN32
-    return _wfopen(path.c_str(), L"ab");
-#else
-    return std::fopen(path.c_str(), "ab");
-#endif
-}
-
 bool endsInRecordExtension(const std::string& path)
 {
     constexpr std::string_view kExtension = ".jsonl";
@@ -213,7 +204,7 @@ bool openSessionRecord(const std::string& path)
     if (folder.empty()) {
         gRecord.created = !fs::exists(named, error);
         gRecordFile = named;
-        gRecord.file = openForAppend(named);
+        gRecord.file = openFileForAppend(named);
     } else {
         // Created, never merely opened: two runs starting in the same second each get a file
         // of their own, the later one the next free name.

@@ -184,6 +184,10 @@ class Session:
         self.process = None
         self.mixed_datagrams = False
 
+    def command(self, *args):
+        """The command line that runs the program with `args`."""
+        return [str(BINARY), *map(str, args)]
+
     def start(self, *args, wrapper=(), preexec_fn=None):
         """Starts the program with `args`, under `wrapper` (e.g. a strace command) if given;
         `preexec_fn` runs in the child before the program (limits, signal dispositions)."""

@@ -11,7 +11,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import BINARY, BUILD, E2ETest, assert_clean_shutdown
+from harness import BUILD, E2ETest, assert_clean_shutdown
 
 # Frames 1-6 (the last character holds afterwards). Two left-foot trackers disagree; the waist
 # is switched off in frames 3-4; the first left foot and the chest drop together in frame 3;
@@ -266,7 +266,7 @@ class Record(E2ETest):
             name = time.strftime("trackwatch-%Y%m%d-%H%M%S.jsonl", time.localtime(time.time() + ahead))
             (folder / name).symlink_to(elsewhere / name)
             links.add(name)
-        copies = [subprocess.Popen([str(BINARY), "--record", str(folder)], env=session.env,
+        copies = [subprocess.Popen(session.command("--record", folder), env=session.env,
                                    cwd=session.dir, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
                   for _ in range(6)]
