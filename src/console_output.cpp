@@ -93,8 +93,8 @@ void writeLog(std::string_view text)
     char line[kEntrySize];
     const int lineLength = std::snprintf(line, sizeof line, "trackwatch: log stopped: %s: %s\n",
                                          gLogPath.c_str(), std::strerror(error));
-    std::fwrite(line, 1, std::min<std::size_t>(static_cast<std::size_t>(lineLength), sizeof line - 1),
-                stderr);
+    const auto shown = std::min<std::size_t>(static_cast<std::size_t>(lineLength), sizeof line - 1);
+    std::fwrite(line, 1, shown, stderr);
     std::fflush(stderr);
 }
 

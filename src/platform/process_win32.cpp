@@ -47,7 +47,8 @@ int appendWholeOrNothing(std::FILE* stream, const char* text, std::size_t length
     const __int64 end = _lseeki64(descriptor, 0, SEEK_END);
     std::size_t written = 0;
     while (written < length) {
-        const int count = _write(descriptor, text + written, static_cast<unsigned>(length - written));
+        const int count =
+            _write(descriptor, text + written, static_cast<unsigned>(length - written));
         if (count > 0) {
             written += static_cast<std::size_t>(count);
             continue;

@@ -292,7 +292,8 @@ Scenario parseScenario(const std::string& text, std::string& error)
                            : words[1] == "overflow" ? CrashKind::Overflow
                                                     : CrashKind::None;
             if (action.crash == CrashKind::None || !parseNumber(words[2], frame))
-                return fail("crash wants: crash segv|abort|overflow <frame> <call> [<device index>]");
+                return fail("crash wants: crash segv|abort|overflow <frame> <call> "
+                            "[<device index>]");
             action.frame = frame;
             action.call = words[3];
             if (words.size() == 5) {
