@@ -203,7 +203,7 @@ class Crash(E2ETest):
     # (name, scenario line that crashes inside a runtime call, or None for a signal sent from
     # outside after a few cycles, the signal the process dies of)
     INSIDE = [
-        ("write through a null pointer", "crash segv 3 GetTrackedDeviceClass 2", signal.SIGSEGV),
+        ("write to an unmapped address", "crash segv 3 GetTrackedDeviceClass 2", signal.SIGSEGV),
         ("abort", "crash abort 3 GetStringTrackedDeviceProperty 3", signal.SIGABRT),
         ("stack overflow", "crash overflow 3 IsTrackedDeviceConnected 1", signal.SIGSEGV),
         ("SIGUSR1 raised", f"raise {int(signal.SIGUSR1)} 3 GetDeviceToAbsoluteTrackingPose",

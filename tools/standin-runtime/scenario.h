@@ -77,8 +77,8 @@ struct Device {
     FramePattern charging{""};
 };
 
-/// How a call crashes the process, as a faulty client library would: a write through a null
-/// pointer (SIGSEGV; an access violation on Windows), abort(), or a recursion without end that
+/// How a call crashes the process, as a faulty client library would: a write to an unmapped
+/// address (SIGSEGV; an access violation on Windows), abort(), or a recursion without end that
 /// overflows the calling thread's stack.
 enum class CrashKind { None, Segv, Abort, Overflow };
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -113,9 +114,10 @@ int recurseWithoutEnd(int depth)
     if (kind == CrashKind::Overflow)
         recurseWithoutEnd(0);
     if (kind == CrashKind::Segv) {
-        // Both volatile: the compiler can neither see the null (and put a trap instruction,
-        // SIGILL, in the write's place) nor drop the write before abort().
-        volatile int* volatile address = nullptr;
+        // An address in the first page, which no process has mapped: not the null pointer
+        // itself, whose write the sanitizers' build stops at before it faults. Both volatile:
+        // the compiler can neither drop the write before abort() nor put a trap in its place.
+        volatile int* volatile address = reinterpret_cast<volatile int*>(std::uintptr_t{64});
         *address = 1;
     }
     std::abort();
