@@ -73,7 +73,9 @@ class TransitionLog(E2ETest):
         self.assertRegex(run.lines[0], LINE)
         self.assertEqual(LINE.match(run.lines[0]).group(5), shown)
         self.assertEqual(log.read_text().splitlines()[1:], run.lines)
-        self.assertFalse(re.search("[\x00-\x09\x0b-\x1f\x7f]", run.stdout), repr(run.stdout))
+        # Nothing but the line ends (Windows' "\r\n" included).
+        shown_bytes = run.stdout.replace("\r\n", "\n")
+        self.assertFalse(re.search("[\x00-\x09\x0b-\x1f\x7f]", shown_bytes), repr(run.stdout))
 
     def test_local_time_in_a_zone_with_an_odd_offset(self):
         zone = "Asia/Kathmandu"  # +5:45
