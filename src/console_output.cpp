@@ -51,7 +51,10 @@ std::condition_variable* gWritten = nullptr;
 std::atomic<bool> gWriterStarted{false};
 
 std::FILE* gLog = nullptr;
-char gLogBuffer[3 * kEntrySize];
+/// Set once a write to the log failed: nothing is written to it after.
+std::atomic<bool> gLogStopped{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read from a signal handler");
+std::string gLogPath;
 /// A line as the log gets it: the console's line ends.
 char gLogLine[2 * kEntrySize + 8];
 
@@ -76,15 +79,30 @@ std::size_t toLogLine(std::string_view text, char* out)
     return length;
 }
 
-/// One piece of text to the log (one write, flushed), then to its stream. Only one thread
-/// calls this at a time: the writer, or the caller while there is none.
+/// A line to the log, whole or not at all; the first that fails stops the log, said once on
+/// standard error (as the record says it), and the program goes on without it.
+void writeLog(std::string_view text)
+{
+    if (gLog == nullptr || gLogStopped.load())
+        return;
+    const std::size_t length = toLogLine(text, gLogLine);
+    const int error = appendWholeOrNothing(gLog, gLogLine, length);
+    if (error == 0)
+        return;
+    gLogStopped.store(true);
+    char line[kEntrySize];
+    const int lineLength = std::snprintf(line, sizeof line, "trackwatch: log stopped: %s: %s\n",
+                                         gLogPath.c_str(), std::strerror(error));
+    const auto shown = std::min<std::size_t>(static_cast<std::size_t>(lineLength), sizeof line - 1);
+    std::fwrite(line, 1, shown, stderr);
+    std::fflush(stderr);
+}
+
+/// One piece of text to the log (one write), then to its stream. Only one thread calls this at
+/// a time: the writer, or the caller while there is none.
 void writeNow(ConsoleStream stream, std::string_view text)
 {
-    if (gLog != nullptr) {
-        const std::size_t length = toLogLine(text, gLogLine);
-        std::fwrite(gLogLine, 1, length, gLog);
-        std::fflush(gLog);
-    }
+    writeLog(text);
     if (stream == ConsoleStream::Log)
         return;
     std::FILE* file = fileOf(stream);
@@ -169,11 +187,8 @@ bool openConsoleLog(const std::string& path, std::string_view startLine)
                      path.c_str(), errno != 0 ? std::strerror(errno) : "cannot be opened");
         return false;
     }
-    // Big enough for any line, so each one leaves in the one write of its flush.
-    std::setvbuf(gLog, gLogBuffer, _IOFBF, sizeof gLogBuffer);
-    const std::size_t length = toLogLine(startLine.substr(0, kEntrySize), gLogLine);
-    std::fwrite(gLogLine, 1, length, gLog);
-    std::fflush(gLog);
+    gLogPath = path;
+    writeLog(startLine.substr(0, kEntrySize));
     return true;
 }
 
@@ -231,7 +246,7 @@ void printConsole(ConsoleStream stream, const char* format, ...)
 void writeConsoleOutputAtOnce(const char* text, std::size_t length)
 {
     writeStandardOutputAtOnce(text, length);
-    if (gLog != nullptr)
+    if (gLog != nullptr && !gLogStopped.load())
         writeStreamAtOnce(gLog, text, length);
 }
 

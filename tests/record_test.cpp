@@ -254,6 +254,53 @@ TEST(RecordReading, OneLineFarAheadCostsOnlyItself)
     EXPECT_EQ(lagging.skipped[0].line, 3u);
 }
 
+TEST(RecordReading, AFarOffLastLineTakesItsPlaceFromItsTime)
+{
+    // The line written at `tMs`, its t_ms moved to `movedTo` (its "time" stays where it was).
+    auto moved = [](std::string line, std::int64_t tMs, std::int64_t movedTo) {
+        const std::string written = "\"t_ms\":" + std::to_string(tMs) + ",";
+        return line.replace(line.find(written), written.size(),
+                            "\"t_ms\":" + std::to_string(movedTo) + ",");
+    };
+    constexpr std::int64_t kDay = 86400000;
+    constexpr std::int64_t kMillionDays = 1000000 * kDay;
+    const std::string before = startLine() + deviceLine(0, kHand, "tracking") +
+                               deviceLine(1000, kHand, "lost");
+    const struct {
+        const char* name;
+        std::string record;
+        std::int64_t lastMs;
+        bool ended;
+    } rows[] = {
+        {"a device line", before + moved(deviceLine(2000, kLeftFoot, "lost"), 2000, kMillionDays),
+         2000, false},
+        {"a battery line",
+         before + moved(batteryLine(2000, kHand, 0.5), 2000, kMillionDays), 2000, false},
+        {"an end line", before + moved(endLine(5000), 5000, kMillionDays), 5000, true},
+        {"a device line before the next session",
+         before + moved(deviceLine(2000, kLeftFoot, "lost"), 2000, kMillionDays) + startLine() +
+             endLine(10),
+         2000, false},
+        // its time before the line above's: it goes no further back than that line
+        {"a time before the line above",
+         before + moved(deviceLine(500, kLeftFoot, "lost"), 500, kMillionDays), 1000, false},
+        // less than a day apart: t_ms holds, as for any last line
+        {"23 hours off", before + moved(endLine(5000), 5000, 5000 + 23 * 3600000), 5000 + 23 * 3600000,
+         true},
+    };
+    for (const auto& row : rows) {
+        const RecordFile file = readRecordText("r.jsonl", row.record);
+        const RecordSession& session = file.sessions.at(0);
+        EXPECT_EQ(file.skippedCount, 0u) << row.name;
+        EXPECT_EQ(session.lastMs, row.lastMs) << row.name;
+        EXPECT_EQ(session.ended, row.ended) << row.name;
+        for (const StateChange& change : session.changes)
+            EXPECT_LE(change.tMs, row.lastMs) << row.name;
+        for (const BatteryReading& reading : session.batteries)
+            EXPECT_EQ(reading.tMs, row.lastMs) << row.name;
+    }
+}
+
 TEST(RecordReading, ResultsAndBatteryLines)
 {
     const RecordFile file = readRecordText(

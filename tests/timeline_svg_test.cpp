@@ -170,6 +170,15 @@ TEST(TimelineSvg, TimeAxis)
             EXPECT_EQ(wall % row.stepMs, 0) << row.lengthMs;
     }
 
+    // Longer still, whole days, as many as keep the lines below twice nine, however long: a
+    // million days is a t_ms gone wrong, and its axis costs no more than a month's.
+    for (const std::int64_t days : {11LL, 17LL, 1000LL, 1000000LL, 100000000LL}) {
+        const TimeTicks ticks = chooseTicks(start.wallMs, days * 86400000, 9);
+        EXPECT_EQ(ticks.stepMs % 86400000, 0) << days;
+        EXPECT_GE(ticks.wallMs.size(), 8u) << days;
+        EXPECT_LT(ticks.wallMs.size(), 2 * 9u) << days;
+    }
+
     // On the page, labels in the record's own clock, whatever the machine's zone.
     const Page page = pageOf(startLine("2026-12-22T23:59:58.000-09:30") +
                              deviceLine(0, kHand, "tracking") + endLine(4000));

@@ -140,4 +140,38 @@ TEST(TransitionLine, Pieces)
     EXPECT_EQ(length, 12 + 4 + 2 + 1024 + 1 + 1024 + 10 + 1u);
 }
 
+TEST(TransitionLine, RuntimeTextsAreSafeToPrint)
+{
+    TimestampText timestamp{};
+    std::snprintf(timestamp.data(), timestamp.size(), "%s", "10:07:03.045");
+    char line[kMaxTransitionLineSize];
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"plain", "plain"},
+        // clear screen, window title, carriage return, backspace, NUL, the last of the controls
+        {"a\x1b[2Jb", "a\\x1b[2Jb"},
+        {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},
+        {"LHR-1\rLHR-2\b", "LHR-1\\x0dLHR-2\\x08"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"\x1f\x7f", "\\x1f\\x7f"},
+        // the bytes from 0x20 on, a backslash and UTF-8 (valid or not) are printed as they are
+        {" ~\\Zo\xc3\xab\x80\xff", " ~\\Zo\xc3\xab\x80\xff"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const std::size_t length =
+            formatTransitionLine(line, timestamp, 4, c.text, c.text, Transition::Lost);
+        EXPECT_EQ(std::string(line, length),
+                  "10:07:03.045 #4 [" + c.shown + "|" + c.shown + "] LOST !\n");
+    }
+
+    // Two texts of nothing but controls still fit the line buffer.
+    const std::string controls(1024, '\x1b');
+    const std::size_t length =
+        formatTransitionLine(line, timestamp, 12, controls, controls, Transition::Tracking);
+    EXPECT_EQ(length, 12 + 4 + 2 + 4 * 1024 + 1 + 4 * 1024 + 10 + 1u);
+}
+
 } // namespace

@@ -56,9 +56,11 @@ void readLevel(vr::TrackedDeviceIndex_t index, BatteryDevice& device, BatteryRea
     bool levelRead = false;
     const float level =
         getFloatTrackedDeviceProperty(index, vr::Prop_DeviceBatteryPercentage_Float, levelRead);
-    levelRead = levelRead && std::isfinite(level);
+    // A faulty driver's level (below empty, above full, not a number) says nothing of the
+    // charge: no line, no Float and no LowBattery come from it.
+    levelRead = levelRead && level >= 0.0f && level <= 1.0f;
     const bool charging = getBoolTrackedDeviceProperty(index, vr::Prop_DeviceIsCharging_Bool);
-    // A level the driver would not give leaves the last one standing.
+    // A level the driver would not give, or gave wrong, leaves the last one standing.
     if (!levelRead)
         return;
     read = {true, !device.known, level, charging};

@@ -8,7 +8,9 @@
 /// Installs them all. Called once the runtime is attached and the end is prepared.
 void installEndTriggers();
 
-/// Called first of all: the platform's own defaults for the console's signals.
+/// Called first of all: the platform's own defaults for the console's signals, and until
+/// installEndTriggers, handlers that end the program as those defaults do, but take back the
+/// record start-up made first, so that an end during start-up leaves no empty record behind.
 void prepareEndTriggers();
 
 /// The windowless build on Windows asks an earlier one running in the same user session to end,

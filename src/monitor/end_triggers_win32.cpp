@@ -2,10 +2,12 @@
 
 #include "console_output.h"
 #include "monitor/shutdown.h"
+#include "record/session_record.h"
 #include "platform/wake.h"
 
 #include <windows.h>
 
+#include <csignal>
 #include <cwctype>
 #include <iterator>
 #include <string>
@@ -128,6 +130,33 @@ std::wstring imageNameOf(HANDLE process)
     return name;
 }
 
+/// What handled unhandled exceptions before (the C runtime's own), which still gets them.
+LPTOP_LEVEL_EXCEPTION_FILTER gPreviousExceptionFilter = nullptr;
+
+/// A crash (an access violation in the runtime's client library, a stack overflow): the avatar
+/// is reset with nothing but sendto, then the exception goes on as it would have, and the
+/// process ends of it. The record gets no end line; nothing is written anywhere.
+LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* exception)
+{
+    sendEndOnCrash();
+    return gPreviousExceptionFilter != nullptr ? gPreviousExceptionFilter(exception)
+                                               : EXCEPTION_CONTINUE_SEARCH;
+}
+
+/// abort() (std::terminate too): the C runtime ends the process once this returns.
+void onAbort(int)
+{
+    sendEndOnCrash();
+}
+
+/// Until the end triggers are installed: the default action (the end, nothing sent), but first
+/// the record start-up made for a session that has not begun is taken back.
+BOOL WINAPI onStartUpConsoleControl(DWORD)
+{
+    takeBackUnstartedRecordAtOnce();
+    return FALSE;
+}
+
 } // namespace
 
 void prepareEndTriggers()
@@ -135,10 +164,18 @@ void prepareEndTriggers()
     // A process started in a new process group starts with Ctrl+C ignored; the default action
     // (the end, nothing sent) applies until the handler is installed.
     SetConsoleCtrlHandler(nullptr, FALSE);
+    SetConsoleCtrlHandler(onStartUpConsoleControl, TRUE);
+    // Whatever ends the process without an end of ours still resets the avatar; a stack
+    // overflow leaves the main thread room enough for the filter.
+    ULONG stackKept = 64 * 1024;
+    SetThreadStackGuarantee(&stackKept);
+    gPreviousExceptionFilter = SetUnhandledExceptionFilter(onUnhandledException);
+    std::signal(SIGABRT, onAbort);
 }
 
 void installEndTriggers()
 {
+    SetConsoleCtrlHandler(onStartUpConsoleControl, FALSE);
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
 
     // The window lives on a thread of its own, which ends with the process; the cycle starts

@@ -22,6 +22,7 @@
 #include <openvr.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -37,6 +38,16 @@ CycleMoment gMoment;
 /// With --exit-with-runtime the runtime's events are looked at this often during a sleep, so
 /// its quit is noticed within about a second whatever the interval.
 constexpr std::uint32_t kEventCheckMs = 1000;
+
+/// The pose's tracking result as the number the runtime wrote. A driver may write one the enum
+/// has no room for; read as the enum, that would be undefined, so it is read as an integer.
+int trackingResultNumber(const vr::TrackedDevicePose_t& pose)
+{
+    int number = 0;
+    static_assert(sizeof number == sizeof pose.eTrackingResult, "the enum is an int");
+    std::memcpy(&number, &pose.eTrackingResult, sizeof number);
+    return number;
+}
 
 /// One snapshot and one pass over devices 1 to 63 (0 is the headset); returns the lost slots.
 LostMask scanDevices(bool battery, bool headset)
@@ -77,7 +88,7 @@ LostMask scanDevices(bool battery, bool headset)
                 noteHeadsetBatteryWarning(index, slot, read.warningPercent);
         }
         recordDeviceSeen(index, slot, gControllerType.view(), gSerialNumber.view(), poseValid,
-                         gPoses[index].eTrackingResult, gMoment);
+                         trackingResultNumber(gPoses[index]), gMoment);
         if (read.made)
             recordBattery(index, read.level, read.charging, read.first, gMoment);
     }

@@ -8,9 +8,11 @@
 #include "platform/wake.h"
 #include "record/session_record.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -26,6 +28,12 @@ constexpr int kCloseTrigger = -3;
 /// However an end is asked for, the process is gone this long after: a runtime call that never
 /// returns (in the cycle, or in VR_Shutdown) holds up the orderly end, not the end.
 constexpr int kEndDeadlineMs = 3000;
+/// Of those, the orderly end's own time; after it the deadline's end shows what was queued (for
+/// kForcedDrainMs at most), sends, writes the record's end line and exits, all before
+/// kForcedEndByMs, which leaves room for the process to be gone by kEndDeadlineMs.
+constexpr int kOrderlyEndMs = 2600;
+constexpr int kForcedDrainMs = 150;
+constexpr int kForcedEndByMs = 2900;
 /// How long an end's notice waits for room behind lines a blocked console has not taken.
 constexpr int kNoticeWaitMs = 500;
 
@@ -40,6 +48,8 @@ std::atomic<bool> gEndDatagramsTaken{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "taken from a signal handler");
 /// Taken by whichever end writes the record's end line: the orderly one, or the deadline's.
 std::atomic<bool> gRecordEndTaken{false};
+/// Set by the orderly end once it has written the record's end line.
+std::atomic<bool> gRecordEndWritten{false};
 
 EndCause causeOf(int trigger)
 {
@@ -78,8 +88,10 @@ EndCause causeOf(int trigger)
         // own, which reports what fails.
         sendEndDatagrams();
     }
-    if (!gRecordEndTaken.exchange(true))
+    if (!gRecordEndTaken.exchange(true)) {
         recordSessionEnd(causeOf(trigger), trigger > 0 ? trigger : 0);
+        gRecordEndWritten.store(true);
+    }
     announceEndSent();
     std::exit(0);
 }
@@ -87,14 +99,14 @@ EndCause causeOf(int trigger)
 /// The end's datagrams from an end that cannot wait, unless another end has taken them: then
 /// they are out, or about to be, when this returns (a thread that returns to Windows has its
 /// process ended under the other). Async-signal-safe.
-void sendEndDatagramsOnce()
+void sendEndDatagramsOnce(int waitMs = 1000)
 {
     if (!gEndDatagramsTaken.exchange(true)) {
         sendEndDatagramsAtOnce();
         announceEndSent();
         return;
     }
-    waitForEndSent(1000);
+    waitForEndSent(waitMs);
 }
 
 /// "Interrupt signal (N) received." with the console's line end, written with nothing but
@@ -141,18 +153,23 @@ void watchTheEnd()
     blockSignalsOnThisThread();
     while (!endRequested())
         waitForWake(INT_MAX);
-    std::this_thread::sleep_for(std::chrono::milliseconds(kEndDeadlineMs));
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point asked = Clock::now();
+    const Clock::time_point endBy = asked + std::chrono::milliseconds(kForcedEndByMs);
+    std::this_thread::sleep_until(asked + std::chrono::milliseconds(kOrderlyEndMs));
     const int trigger = gTrigger.load();
     // What was shown before the end, then the notice the main thread never got to write.
-    drainConsole(200);
+    drainConsole(kForcedDrainMs);
     if (beginPhase(ForcedEnd) && trigger > 0)
         writeInterruptNoticeAtOnce(trigger);
-    sendEndDatagramsOnce();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(endBy - Clock::now());
+    sendEndDatagramsOnce(static_cast<int>(std::max<std::int64_t>(0, left.count())));
     if (!gRecordEndTaken.exchange(true))
         recordSessionEnd(causeOf(trigger), trigger > 0 ? trigger : 0);
     else
-        // The orderly end is writing it this moment, and exits right after.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // The orderly end is writing it this moment (or has, and is held up in its exit).
+        while (!gRecordEndWritten.load() && Clock::now() < endBy)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     restoreConsoleSelection();
     exitAtOnce(0);
 }
@@ -198,6 +215,13 @@ void forceEndUnlessUnderWay()
     // the end's datagrams go out now unless that end has taken them (then this waits for them).
     // The orderly end may be held up before them (VR_Shutdown that does not return).
     sendEndDatagramsOnce();
+}
+
+void sendEndOnCrash()
+{
+    if (!gEndDatagramsTaken.exchange(true))
+        sendEndDatagramsAtOnce();
+    takeBackUnstartedRecordAtOnce();
 }
 
 bool endRequested()

@@ -19,6 +19,26 @@ char* append(char* out, std::string_view piece)
     return out + piece.size();
 }
 
+/// A text from the runtime, safe to print: a driver's type or serial text could otherwise clear
+/// the screen, set the window's title or overprint the line with escape sequences, carriage
+/// returns or backspaces.
+char* appendPrintable(char* out, std::string_view text)
+{
+    constexpr char kHexDigits[] = "0123456789abcdef";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f) {
+            *out++ = c;
+            continue;
+        }
+        *out++ = '\\';
+        *out++ = 'x';
+        *out++ = kHexDigits[byte >> 4];
+        *out++ = kHexDigits[byte & 0xf];
+    }
+    return out;
+}
+
 } // namespace
 
 Transition noteTrackingState(SlotStateTable& table, BodySlot slot, bool poseValid)
@@ -51,9 +71,9 @@ std::size_t formatDeviceLine(char* line, const TimestampText& timestamp,
     out = append(out, " #");
     out = append(out, std::string_view(index, static_cast<std::size_t>(indexLength)));
     out = append(out, " [");
-    out = append(out, controllerType.substr(0, kPropertyBufferSize));
+    out = appendPrintable(out, controllerType.substr(0, kPropertyBufferSize));
     out = append(out, "|");
-    out = append(out, serialNumber.substr(0, kPropertyBufferSize));
+    out = appendPrintable(out, serialNumber.substr(0, kPropertyBufferSize));
     out = append(out, "] ");
     out = append(out, what.substr(0, 64));
     out = append(out, "\n");

@@ -2,8 +2,15 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <io.h>
+
+void openClosedStandardStreams()
+{
+    // A missing standard handle stays missing: a file opened later gets a handle of its own,
+    // never the standard one, and writes to the missing handle fail without going anywhere.
+}
 
 void keepRunningWhenOutputCloses()
 {
@@ -32,6 +39,26 @@ void writeStreamAtOnce(std::FILE* stream, const char* text, std::size_t length)
     const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
     if (file != INVALID_HANDLE_VALUE)
         WriteFile(file, text, static_cast<DWORD>(length), &written, nullptr);
+}
+
+int appendWholeOrNothing(std::FILE* stream, const char* text, std::size_t length)
+{
+    const int descriptor = _fileno(stream);
+    const __int64 end = _lseeki64(descriptor, 0, SEEK_END);
+    std::size_t written = 0;
+    while (written < length) {
+        const int count =
+            _write(descriptor, text + written, static_cast<unsigned>(length - written));
+        if (count > 0) {
+            written += static_cast<std::size_t>(count);
+            continue;
+        }
+        const int error = count < 0 ? errno : ENOSPC;
+        if (written > 0 && end >= 0)
+            _chsize_s(descriptor, end);
+        return error;
+    }
+    return 0;
 }
 
 void blockSignalsOnThisThread()

@@ -2,6 +2,7 @@
 
 #include "console_output.h"
 #include "local_time.h"
+#include "platform/new_file.h"
 #include "property_text.h"
 #include "version.h"
 
@@ -9,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -53,6 +55,10 @@ std::filesystem::path gRecordFile;
 std::string gRecordPath;
 /// The folders this run created for the record, the outermost first.
 std::vector<std::filesystem::path> gCreatedFolders;
+/// Set while a file this run created (gRecordFile) waits for its start line: gRecordFile and
+/// gCreatedFolders do not change meanwhile, so a signal handler may read them.
+std::atomic<bool> gUnstartedFileMade{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
 
 using Json = nlohmann::ordered_json;
 
@@ -129,15 +135,6 @@ void writeDeviceLine(vr::TrackedDeviceIndex_t index, const DeviceRecord& device,
     writeLine(line);
 }
 
-std::FILE* openForAppend(const std::filesystem::path& path)
-{
-#ifdef _WIN32
-    return _wfopen(path.c_str(), L"ab");
-#else
-    return std::fopen(path.c_str(), "ab");
-#endif
-}
-
 bool endsInRecordExtension(const std::string& path)
 {
     constexpr std::string_view kExtension = ".jsonl";
@@ -203,19 +200,25 @@ bool openSessionRecord(const std::string& path)
         }
         folder = named;
     }
-    fs::path file = named;
-    if (!folder.empty()) {
-        const std::string stem = "trackwatch-" + formatFileStamp(wallClockMilliseconds());
-        file = folder / fs::u8path(stem + ".jsonl");
-        for (int count = 2; fs::exists(file, error); ++count)
-            file = folder / fs::u8path(stem + "-" + std::to_string(count) + ".jsonl");
-    }
-    gRecord.created = !fs::exists(file, error);
-    gRecordFile = file;
-    gRecordPath = file.u8string();
-
     errno = 0;
-    gRecord.file = openForAppend(file);
+    if (folder.empty()) {
+        gRecord.created = !fs::exists(named, error);
+        gRecordFile = named;
+        gRecord.file = openFileForAppend(named);
+    } else {
+        // Created, never merely opened: two runs starting in the same second each get a file
+        // of their own, the later one the next free name.
+        const std::string stem = "trackwatch-" + formatFileStamp(wallClockMilliseconds());
+        bool taken = true;
+        for (int count = 1; taken && count < 10000; ++count) {
+            gRecordFile = folder / fs::u8path(count == 1 ? stem + ".jsonl"
+                                                         : stem + "-" + std::to_string(count) +
+                                                               ".jsonl");
+            gRecord.file = createNewFileForAppend(gRecordFile, taken);
+        }
+        gRecord.created = gRecord.file != nullptr;
+    }
+    gRecordPath = gRecordFile.u8string();
     if (gRecord.file == nullptr) {
         printConsole(ConsoleStream::Error, "trackwatch: cannot open the record %s: %s\n",
                      gRecordPath.c_str(), errno != 0 ? std::strerror(errno) : "cannot be opened");
@@ -223,6 +226,8 @@ bool openSessionRecord(const std::string& path)
         return false;
     }
     std::setvbuf(gRecord.file, gRecord.buffer.data(), _IOFBF, gRecord.buffer.size());
+    if (gRecord.created)
+        gUnstartedFileMade.store(true, std::memory_order_release);
     return true;
 }
 
@@ -231,8 +236,18 @@ std::string sessionRecordPath()
     return gRecord.file != nullptr ? gRecordPath : std::string();
 }
 
+void takeBackUnstartedRecordAtOnce()
+{
+    if (!gUnstartedFileMade.load(std::memory_order_acquire))
+        return;
+    removeAtOnce(gRecordFile, false);
+    for (auto folder = gCreatedFolders.rbegin(); folder != gCreatedFolders.rend(); ++folder)
+        removeAtOnce(*folder, true);
+}
+
 void abandonSessionRecord()
 {
+    gUnstartedFileMade.store(false);
     if (gRecord.file == nullptr)
         return;
     std::fclose(gRecord.file);
@@ -245,6 +260,7 @@ void abandonSessionRecord()
 
 void startSessionRecord(std::uint32_t intervalMs)
 {
+    gUnstartedFileMade.store(false);
     gRecord.start = std::chrono::steady_clock::now();
     Json line;
     line[named(RecordField::Event)] = recordEventName(RecordEvent::Start);

@@ -27,6 +27,12 @@ std::string sessionRecordPath();
 /// if this run created it.
 void abandonSessionRecord();
 
+/// Removes the record file this run created and the folders made for it (when empty), with
+/// nothing but calls that are safe in a signal handler, while its session has not started: a
+/// signal or a crash that ends the program during start-up leaves nothing behind. Nothing once
+/// the start line is written, or without a record.
+void takeBackUnstartedRecordAtOnce();
+
 /// Writes the start line; the record's t_ms count from here.
 void startSessionRecord(std::uint32_t intervalMs);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -38,6 +39,45 @@ bool clocksAgree(std::int64_t tMs, std::int64_t sinceStartByTime)
         tMs > sinceStartByTime ? tMs - sinceStartByTime : sinceStartByTime - tMs;
     const std::int64_t elapsed = sinceStartByTime < 0 ? -sinceStartByTime : sinceStartByTime;
     return apart <= 60000 + elapsed / 20;
+}
+
+/// A last line whose t_ms is further than this from its own "time" takes its place from the
+/// time: no monitor's clocks drift a day apart within a session.
+constexpr std::int64_t kLastLineTrustMs = 24LL * 60 * 60 * 1000;
+
+/// Where `time` puts a line whose t_ms disagrees with it by more than kLastLineTrustMs, since the
+/// start line; nothing when they agree that well or the time cannot be read.
+std::optional<std::int64_t> placeByTime(const std::optional<RecordTime>& time,
+                                        const RecordSession& session, std::int64_t tMs)
+{
+    if (!time)
+        return std::nullopt;
+    const std::int64_t byTime = time->utcMs() - session.start.utcMs();
+    const std::int64_t apart = tMs > byTime ? tMs - byTime : byTime - tMs;
+    if (apart <= kLastLineTrustMs)
+        return std::nullopt;
+    return byTime;
+}
+
+/// The session's last line, once no line can follow it: one whose t_ms is a day or more from its
+/// own time would stretch the session (and its page) to that far-off moment, so it takes its
+/// place from the time, never before the line above it. A far-ahead line in the middle costs only
+/// itself the same way.
+void placeLastLine(RecordReader& reader)
+{
+    LineUndo& undo = reader.undo;
+    if (undo.line == 0 || !undo.farFromTime || reader.file.sessions.empty()) {
+        undo = LineUndo{};
+        return;
+    }
+    RecordSession& session = reader.file.sessions.back();
+    const std::int64_t at = std::max(undo.lastMs, undo.byTimeMs);
+    for (std::size_t i = undo.changes; i < session.changes.size(); ++i)
+        session.changes[i].tMs = at;
+    for (std::size_t i = undo.batteries; i < session.batteries.size(); ++i)
+        session.batteries[i].tMs = at;
+    session.lastMs = at;
+    undo = LineUndo{};
 }
 
 /// Takes the session's last line back out: its t_ms was far ahead of the lines around it.
@@ -229,6 +269,10 @@ LineUndo undoPoint(const RecordReader& reader, LineReading& reading, const Recor
     undo.index = static_cast<std::uint32_t>(index);
     undo.rowAtIndex = rowAtIndex;
     undo.clockAgrees = reading.clockAgrees(session, tMs);
+    if (const auto byTime = placeByTime(reading.time(), session, tMs)) {
+        undo.farFromTime = true;
+        undo.byTimeMs = *byTime;
+    }
     return undo;
 }
 
@@ -362,7 +406,9 @@ void readEnd(RecordReader& reader, LineReading& reading)
     session.endSignal = signal;
     reader.undo = LineUndo{};
     session.lastWallMs = reading.wallTime(session, *tMs);
-    session.lastMs = *tMs;
+    // The end line is the last: placed by its time when its t_ms is a day or more from it.
+    const auto byTime = placeByTime(reading.time(), session, *tMs);
+    session.lastMs = byTime ? std::max(session.lastMs, *byTime) : *tMs;
     session.ended = true;
     session.endHow = *how;
     reader.place = RecordPlace::AfterEnd;
@@ -417,6 +463,7 @@ void readRecordLine(RecordReader& reader, std::string_view text)
     // does not take the next one with it.
     const std::optional<RecordEvent> kind = recordEventFromName(*event);
     if (kind == RecordEvent::Start) {
+        placeLastLine(reader);
         if (cutShortBefore != 0)
             noteTornLine(reader.file, cutShortBefore);
         reader.place = RecordPlace::AfterSkippedStart;
@@ -436,6 +483,7 @@ void readRecordLine(RecordReader& reader, std::string_view text)
 
 RecordFile finishRecord(RecordReader& reader)
 {
+    placeLastLine(reader);
     if (reader.cutShortLine != 0)
         noteTornLine(reader.file, std::exchange(reader.cutShortLine, 0));
     return std::move(reader.file);

@@ -109,6 +109,10 @@ struct LineUndo {
     std::string slot;             ///< that device's slot before
     /// Its t_ms agreed with its own "time" (or the time could not be read, which says nothing).
     bool clockAgrees = true;
+    /// Its t_ms was more than a day from its own "time", and `byTimeMs` is where that time puts
+    /// it: there it goes should it be the session's last line, which no later line can correct.
+    bool farFromTime = false;
+    std::int64_t byTimeMs = 0;
 };
 
 /// Reading one file a line at a time. Plain data: the fields below `file` are the reading's

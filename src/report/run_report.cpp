@@ -202,6 +202,8 @@ int runReport(int argc, const char* const* argv)
     }
 
     std::vector<RecordFile> files;
+    /// Records without a start line: left out of the others, but alone no page.
+    std::vector<RecordFile> unstarted;
     std::vector<std::string> errors;
     std::vector<std::string> empty;
     std::vector<std::string> records;
@@ -226,12 +228,26 @@ int runReport(int argc, const char* const* argv)
             empty.push_back(path);
             continue;
         }
-        if (file->sessions.empty())
-            errors.push_back(path + " has no start line: not a trackwatch record");
+        if (file->sessions.empty()) {
+            // Damaged where it begins, or no record at all: no reason to keep the others from
+            // being drawn either.
+            unstarted.push_back(std::move(*file));
+            continue;
+        }
         lastDrawn = path;
         files.push_back(std::move(*file));
     }
+    if (files.empty()) {
+        reportLineNotes(unstarted);
+        for (const RecordFile& file : unstarted)
+            errors.push_back(file.name + " has no start line: not a trackwatch record");
+    }
     reportLineNotes(files);
+    if (!files.empty()) {
+        for (const RecordFile& file : unstarted)
+            std::cerr << "trackwatch-report: " << printable(file.name)
+                      << ": no start line; left out\n";
+    }
     for (const std::string& path : empty) {
         if (files.empty())
             errors.push_back(path + " is empty");

@@ -156,12 +156,19 @@ TimeTicks chooseTicks(std::int64_t startWallMs, std::int64_t lengthMs, int maxTi
     };
     TimeTicks ticks;
     ticks.stepMs = kSteps[std::size(kSteps) - 1];
+    bool fits = false;
     for (const std::int64_t step : kSteps) {
         if (lengthMs / step <= maxTicks) {
             ticks.stepMs = step;
+            fits = true;
             break;
         }
     }
+    // Longer than the longest step allows: whole days, as many as keep the lines below twice
+    // `maxTicks`, so the axis (and the page) stays the same size whatever the length.
+    constexpr std::int64_t kDayMs = 86400000;
+    if (!fits && maxTicks > 0)
+        ticks.stepMs = std::max<std::int64_t>(1, lengthMs / maxTicks / kDayMs) * kDayMs;
     const std::int64_t step = ticks.stepMs;
     // The first whole multiple of the step at or after the start, also before 1970.
     std::int64_t first = startWallMs / step * step;

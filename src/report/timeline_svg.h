@@ -33,8 +33,9 @@ struct DrawnSpan {
 /// Joins stretches (in time order) whose gap is narrower than one pixel of `msPerPixel`.
 std::vector<DrawnSpan> mergeSpans(const std::vector<Span>& spans, double msPerPixel);
 
-/// Lines of the time axis: a step from 1 s to 24 h that gives at most `maxTicks` of them, and
-/// the moments (wall clock, whole multiples of the step) within the session.
+/// Lines of the time axis: a step from 1 s to 24 h (whole days beyond) that gives at most
+/// `maxTicks` of them, and the moments (wall clock, whole multiples of the step) within the
+/// session.
 struct TimeTicks {
     std::int64_t stepMs = 0;
     std::vector<std::int64_t> wallMs;

@@ -114,8 +114,8 @@ class TraceCall:
         self.name = words[1]
         self.args = words[2:]
         self.line = line
-        # The runtime's own notes ("raise 2", "stall 800", "event 700") are not calls.
-        self.is_call = self.name not in ("raise", "stall", "event")
+        # The runtime's own notes ("raise 2", "stall 800", "event 700", "crash") are not calls.
+        self.is_call = self.name not in ("raise", "stall", "event", "crash")
 
     def __repr__(self):
         return self.line
@@ -183,6 +183,10 @@ class Session:
         self.receiver = Receiver()
         self.process = None
         self.mixed_datagrams = False
+
+    def command(self, *args):
+        """The command line that runs the program with `args`."""
+        return [str(BINARY), *map(str, args)]
 
     def start(self, *args, wrapper=(), preexec_fn=None):
         """Starts the program with `args`, under `wrapper` (e.g. a strace command) if given;

@@ -139,6 +139,25 @@ class Battery(E2ETest):
             # The device line and its first battery read come from the same cycle's clock.
             self.assertEqual((device[0]["t_ms"], device[0]["time"]), (line["t_ms"], line["time"]))
 
+    def test_a_level_outside_0_to_1_is_unknown(self):
+        # A faulty driver's levels: far below empty, just below, above full, far above. None
+        # is a level: no console line, no Float, no LowBattery, no record line.
+        levels = ["-3e38", "-0.01", "1.5", "3e38"]
+        slots = ["left_foot", "right_foot", "waist", "chest"]
+        session = self.session("".join(
+            f"device {i} class=3 type=vive_tracker_{slot} serial=T{i} battery=1 "
+            f"battery.level={level}\n"
+            for i, (slot, level) in enumerate(zip(slots, levels), start=1)))
+        record = session.dir / "r.jsonl"
+        run = session.run("--battery", "--record", record, cycles=3 * 2)
+        self.assertCleanShutdown(run)
+        self.assertEqual(battery_lines(run), [])
+        self.assertNotIn("battery", run.stdout)
+        groups = cycles_of(run.datagrams)
+        self.assertEqual(groups[0][1], [("LowBattery", False)])
+        self.assertFalse([p for _, params in groups for p in params if p[0] != "LowBattery"])
+        self.assertEqual([l for l in read_record(record) if l["event"] == "battery"], [])
+
     def test_without_the_option_nothing_of_it(self):
         session = self.session(FIRST_READS_SCENARIO)
         run = session.run("--slot-params", cycles=13 * 3)

@@ -1,8 +1,10 @@
 """Ends other than one interrupt during a cycle: a reader that goes away, a closed terminal, and a
 second interrupt while the first one's end is held up by a runtime call that does not return."""
 
+import json
 import re
 import signal
+import subprocess
 import time
 import unittest
 
@@ -148,3 +150,105 @@ class BlockedOutput(E2ETest):
         frames = max(c.frame for c in run.trace)
         self.assertLessEqual(abs(len(shown) + sum(map(int, counts)) - 4 * frames), 4)
         self.assertEqual(run.lines[-1], "Interrupt signal (2) received.")
+
+
+class EndWithBlockedOutput(E2ETest):
+    """A console that takes nothing (a paused terminal, a reader that stopped reading) holds up
+    no end: the process is gone within 3 s of the trigger, the zero out, the record ended."""
+
+    CASES = [
+        # (name, scenario, frame whose serial read of device 1 stalls, or None)
+        ("orderly end", BlockedOutput.SCENARIO, None),
+        ("stalled call", BlockedOutput.SCENARIO +
+         f"device 1 class=3 type=vive_tracker_waist serial={'A' * 1000} valid=10* "
+         "serial.stall=60000 serial.stall_frame=40\n", 40),
+    ]
+
+    def test_within_three_seconds(self):
+        for name, scenario, stall_frame in self.CASES:
+            with self.subTest(name), self.session(scenario) as session:
+                record = session.dir / "r.jsonl"
+                session.start("--record", record)
+                # Nothing is read: the pipe (64 kB), then the queue fill up within 25 frames.
+                session.receiver.wait_for(30, timeout=30)
+                if stall_frame:
+                    session.wait_for_trace("stall", timeout=20)
+                asked = time.monotonic()
+                session.interrupt()
+                try:
+                    session.process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    pass
+                ended = time.monotonic() - asked
+                run = session.finish()
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertLess(ended, 3.0)
+                self.assertEqual(run.masks[-1], 0)
+                self.assertIn('"how":"interrupt"', record.read_text().splitlines()[-1])
+
+
+def sanitized():
+    """Whether the binary is the sanitizers' build, whose handlers report a crash themselves and
+    end the process with a status of their own."""
+    return b"__asan_init" in harness.BINARY.read_bytes()
+
+
+class Crash(E2ETest):
+    """A crash, or a signal no end handles, still resets the avatar: the end's datagrams go out
+    last, nothing is written, and the process dies of the signal as it would have."""
+
+    mixed_datagrams = True
+    FALSE_SLOTS = 12
+
+    # (name, scenario line that crashes inside a runtime call, or None for a signal sent from
+    # outside after a few cycles, the signal the process dies of)
+    INSIDE = [
+        ("write to an unmapped address", "crash segv 3 GetTrackedDeviceClass 2", signal.SIGSEGV),
+        ("abort", "crash abort 3 GetStringTrackedDeviceProperty 3", signal.SIGABRT),
+        ("stack overflow", "crash overflow 3 IsTrackedDeviceConnected 1", signal.SIGSEGV),
+        ("SIGUSR1 raised", f"raise {int(signal.SIGUSR1)} 3 GetDeviceToAbsoluteTrackingPose",
+         signal.SIGUSR1),
+    ]
+    OUTSIDE = [signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM,
+               signal.SIGPROF, signal.SIGXCPU, signal.SIGXFSZ, signal.SIGSEGV, signal.SIGBUS,
+               signal.SIGILL, signal.SIGFPE, signal.SIGABRT]
+    # Handled by the sanitizers too: they report and end with a status of their own.
+    SANITIZERS_HANDLE = (signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE)
+
+    def check(self, run, record, signum):
+        if not (sanitized() and signum in self.SANITIZERS_HANDLE):
+            self.assertEqual(run.returncode, -signum, run.stderr)
+            self.assertEqual(run.stderr, "")
+        self.assertNotIn("Interrupt signal", run.stdout)
+        # The end's list, last: the zero, then the twelve Bools false.
+        end = [harness.decode_mask(d) if d.startswith(harness.OSC_ADDRESS + b"\0") else d
+               for d in run.datagrams[-1 - self.FALSE_SLOTS:]]
+        self.assertEqual(end[0], 0, run.masks)
+        self.assertTrue(all(d.endswith(b",F\0\0") for d in end[1:]), end)
+        self.assertGreaterEqual(len(run.masks), 3)
+        self.assertNotEqual(run.masks[-2], 0, "the cycles' masks are not zero")
+        lines = record.read_text().splitlines()
+        self.assertEqual(json.loads(lines[0])["event"], "start")
+        self.assertNotIn('"event":"end"', lines[-1])
+
+    def test_a_crash_inside_a_runtime_call(self):
+        for name, line, signum in self.INSIDE:
+            if name == "stack overflow" and sanitized():
+                continue  # the sanitizers take the overflow for their own report
+            with self.subTest(name), self.session(BODY + line + "\n") as session:
+                session.mixed_datagrams = True
+                record = session.dir / "r.jsonl"
+                run = session.run("--slot-params", "--record", record)
+                self.assertEqual([c.name for c in run.trace if not c.is_call][-1:],
+                                 [line.split()[0]])
+                self.check(run, record, signum)
+
+    def test_a_signal_no_end_handles(self):
+        for signum in self.OUTSIDE:
+            with self.subTest(signum.name), self.session(BODY) as session:
+                session.mixed_datagrams = True
+                record = session.dir / "r.jsonl"
+                session.start("--slot-params", "--record", record)
+                session.receiver.wait_for(2 * (1 + self.FALSE_SLOTS))
+                session.interrupt(signum)
+                self.check(session.finish(), record, signum)

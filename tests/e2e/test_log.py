@@ -3,9 +3,12 @@
 import re
 import shutil
 import tempfile
+import resource
+import signal
 import unittest
 from pathlib import Path
 from datetime import datetime, timedelta
+from pathlib import Path
 from zoneinfo import ZoneInfo
 
 from harness import E2ETest
@@ -59,6 +62,24 @@ class TransitionLog(E2ETest):
         # Frames after the fourth repeat the slot-0 pair of lines.
         extra = ["#1 [knuckles|LHR-L] Tracking", "#3 [vive_tracker|T-NONE] LOST !"] * (frames - 4)
         self.assertEqual(got, EXPECTED + extra)
+
+    def test_runtime_texts_cannot_act_on_the_terminal(self):
+        # A driver's texts with an escape sequence (clear screen), a window title, a carriage
+        # return and a backspace; UTF-8 and a backslash pass as they are.
+        scenario = ('device 1 class=3 type="vive_tracker\x1b[2J\x1b]0;owned\x07" '
+                    'serial="Zo\u00eb\\1\r\x7f\b" valid=1\n')
+        session = self.session(scenario)
+        log = session.dir / "trackwatch.log"
+        run = session.run("--log", log, cycles=2)
+        self.assertCleanShutdown(run)
+        shown = "#1 [vive_tracker\\x1b[2J\\x1b]0;owned\\x07|Zo\u00eb\\1\\x0d\\x7f\\x08] Tracking"
+        self.assertRegex(run.lines[0], LINE)
+        self.assertEqual(LINE.match(run.lines[0]).group(5), shown)
+        # The log's own lines: its start line, then where this run sends.
+        self.assertEqual(log.read_text().splitlines()[2:], run.lines)
+        # Nothing but the line ends (Windows' "\r\n" included).
+        shown_bytes = run.stdout.replace("\r\n", "\n")
+        self.assertFalse(re.search("[\x00-\x09\x0b-\x1f\x7f]", shown_bytes), repr(run.stdout))
 
     def test_local_time_in_a_zone_with_an_odd_offset(self):
         zone = "Asia/Kathmandu"  # +5:45
@@ -129,6 +150,41 @@ class ConsoleLog(E2ETest):
             run = failing.run("--log", str(log))
         self.assertEqual(run.returncode, 1)
         self.assertEqual(log.read_text().count("connected to the OpenVR runtime"), 1)
+
+    def test_a_log_that_fails_stops_with_a_warning_and_nothing_else(self):
+        # The file may grow to 700 bytes: the start line and a few transitions fit, then one is
+        # cut short (the kernel takes what fits) and later ones fail (EFBIG; the signal raised
+        # for it is ignored, as a full disk raises none).
+        def small_files():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (700, 700))
+
+        cases = [
+            # (name, log path or None for one in the session's folder, limit, reason)
+            ("full device", "/dev/full", None, "No space left on device"),
+            ("size limit", None, small_files, "File too large"),
+        ]
+        for name, path, limit, reason in cases:
+            with self.subTest(name), self.session(SCENARIO, extra_env={"STANDIN_TRACE": ""}) as session:
+                log = Path(path) if path else session.dir / "trackwatch.log"
+                session.start("--log", log, preexec_fn=limit)
+                session.receiver.wait_for(8)
+                session.interrupt()
+                run = session.finish()
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(run.masks[-1], 0)
+                self.assertEqual(run.lines[-1], "Interrupt signal (2) received.")
+                self.assertEqual(run.stderr.splitlines(), [f"trackwatch: log stopped: {log}: {reason}"])
+                if path:
+                    continue
+                text = log.read_text()
+                self.assertTrue(text.endswith("\n"), text[-80:])
+                lines = text.splitlines()
+                self.assertRegex(lines[0], self.START)
+                self.assertTrue(lines[1].startswith("connected to the OpenVR runtime;"), lines[1])
+                # Whole lines only, each one the console showed, in its order.
+                self.assertGreater(len(lines), 3)
+                self.assertEqual(lines[2:], run.lines[:len(lines) - 2])
 
     def test_a_log_that_cannot_be_opened(self):
         session = self.session(SCENARIO)

@@ -189,11 +189,16 @@ class Record(E2ETest):
         self.assertEqual(console, [devices[0]["time"][11:23], devices[2]["time"][11:23]])
 
     def test_a_result_the_header_does_not_name_is_its_number(self):
-        session = self.session("device 3 class=3 type=vive_tracker_waist serial=W result=42\n")
-        record = session.dir / "r.jsonl"
-        self.assertCleanShutdown(session.run("--record", record, cycles=2))
-        self.assertEqual([l["result"] for l in read_record(record) if l["event"] == "device"],
-                         [42])
+        # 42 within what the enum holds; the others beyond it, where reading the pose's field
+        # as the enum is undefined (the sanitizers' build stops at it).
+        for results in ([42], [-7, 4096, 2147483647]):
+            with self.subTest(results=results), self.session("".join(
+                    f"device {i} class=3 type=vive_tracker_waist serial=W{i} result={result}\n"
+                    for i, result in enumerate(results, start=3))) as session:
+                record = session.dir / "r.jsonl"
+                self.assertCleanShutdown(session.run("--record", record, cycles=2))
+                self.assertEqual(
+                    [l["result"] for l in read_record(record) if l["event"] == "device"], results)
 
     def test_end_line_for_every_way_of_ending(self):
         for signum, how in [(signal.SIGINT, "interrupt"), (signal.SIGTERM, "interrupt"),
@@ -247,6 +252,43 @@ class Record(E2ETest):
         self.assertRegex(made[0], r"^trackwatch-\d{8}-\d{6}-2\.jsonl$")
         self.assertIn(made[0].replace("-2.jsonl", ".jsonl"), taken)
         self.assertEqual(read_record(folder / made[0])[0]["event"], "start")
+
+    def test_runs_starting_together_each_get_a_file_of_their_own(self):
+        session = self.session(SCENARIO, extra_env={"STANDIN_TRACE": ""})
+        folder = session.dir / "sessions"
+        folder.mkdir()
+        elsewhere = session.dir / "elsewhere"
+        elsewhere.mkdir()
+        # The names of this second and the next ones are links that lead nowhere: a taken name
+        # is taken whatever it is, and no link is followed.
+        links = set()
+        for ahead in range(20):
+            name = time.strftime("trackwatch-%Y%m%d-%H%M%S.jsonl", time.localtime(time.time() + ahead))
+            (folder / name).symlink_to(elsewhere / name)
+            links.add(name)
+        copies = [subprocess.Popen(session.command("--record", folder), env=session.env,
+                                   cwd=session.dir, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                  for _ in range(6)]
+        try:
+            session.receiver.wait_for(6 * 3)
+            for copy in copies:
+                copy.send_signal(signal.SIGINT)
+            for copy in copies:
+                self.assertEqual(copy.wait(timeout=10), 0, copy.stderr.read())
+        finally:
+            for copy in copies:
+                if copy.poll() is None:
+                    copy.kill()
+                    copy.wait()
+                copy.stderr.close()
+        self.assertEqual(list(elsewhere.iterdir()), [])
+        made = sorted(p.name for p in folder.iterdir() if p.name not in links)
+        self.assertEqual(len(made), 6, made)
+        for name in made:
+            self.assertRegex(name, r"^trackwatch-\d{8}-\d{6}-\d+\.jsonl$")
+            events = [line["event"] for line in read_record(folder / name)]
+            self.assertEqual((events.count("start"), events.count("end")), (1, 1), name)
 
     def test_what_a_path_names(self):
         # (path as given, made beforehand, what it is: "folder" gets a new file inside, "file" is
@@ -362,6 +404,41 @@ class Record(E2ETest):
         self.assertCleanShutdown(session.run(cycles=2))
         made = set(session.dir.rglob("*")) - before
         self.assertEqual({p.name for p in made}, {"trace.txt"} - {p.name for p in before})
+
+
+class ClosedStandardStreams(E2ETest):
+    """Started with standard streams closed (`>&-`, as some launchers do): the files the
+    program opens never take their numbers, so no console line lands in them."""
+
+    CASES = [
+        # closed descriptors, whether --log is given too
+        ((1,), False),  # the record would be descriptor 1 and get the transition lines
+        ((1,), True),   # the log would be descriptor 1 and get every line twice
+        ((2,), False),  # the record would get the warning
+        ((0, 1, 2), True),
+    ]
+
+    def test_the_record_and_the_log_hold_their_own_lines(self):
+        for closed, with_log in self.CASES:
+            with self.subTest(closed=closed, log=with_log):
+                with self.session(SCENARIO) as session:
+                    record = session.dir / "r.jsonl"
+                    log = session.dir / "t.log"
+                    args = ["--bogus", "--record", record] + (["--log", log] if with_log else [])
+                    session.start(*args, preexec_fn=lambda: [os.close(fd) for fd in closed])
+                    session.receiver.wait_for(4)
+                    session.interrupt()
+                    run = session.finish()
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    self.assertEqual(run.masks[-1], 0)
+                    events = [json.loads(line)["event"] for line in record.read_text().splitlines()]
+                    self.assertEqual((events[0], events[-1]), ("start", "end"))
+                    if with_log:
+                        lines = log.read_text().splitlines()
+                        self.assertEqual(lines.count("Interrupt signal (2) received."), 1, lines)
+                        warnings = [l for l in lines if l.startswith("trackwatch: unknown option")]
+                        self.assertEqual(len(warnings), 1, lines)
+                        self.assertEqual(len(lines), len(set(lines)), lines)
 
 
 if __name__ == "__main__":

@@ -211,15 +211,18 @@ class ReportProgram(ReportTest):
         shutil.copy(REPO / "tests" / "report" / "hello-world.jsonl", self.dir)
         cases = [
             (["missing.jsonl"], r"cannot read missing\.jsonl: No such file or directory"),
-            (["nostart.jsonl"], r"nostart\.jsonl has no start line"),
-            (["garbage.jsonl"], r"garbage\.jsonl has no start line"),
-            (["hello-world.jsonl"], r"hello-world\.jsonl has no start line"),
             (["folder.jsonl"], r"cannot read folder\.jsonl: it is a folder"),
         ]
         cases = [(records, message) for name, message in cases
                  for records in ([*name], [*name, good.name], [good.name, *name])]
-        # An empty record is left out of the others, but alone it is no page.
-        cases += [(["empty.jsonl"], r"empty\.jsonl is empty"),
+        # A record without a start line, or an empty one, is left out of the others, but alone
+        # it is no page.
+        cases += [(["nostart.jsonl"], r"nostart\.jsonl has no start line"),
+                  (["garbage.jsonl"], r"garbage\.jsonl has no start line"),
+                  (["hello-world.jsonl"], r"hello-world\.jsonl has no start line"),
+                  (["nostart.jsonl", "empty.jsonl"], r"nostart\.jsonl has no start line"),
+                  (["nostart.jsonl", "missing.jsonl", good.name], r"cannot read missing\.jsonl"),
+                  (["empty.jsonl"], r"empty\.jsonl is empty"),
                   (["blank.jsonl"], r"blank\.jsonl is empty"),
                   (["empty.jsonl", "blank.jsonl"], r"empty\.jsonl is empty\n.*blank\.jsonl is empty"),
                   (["missing.jsonl", "empty.jsonl"], r"cannot read missing\.jsonl")]
@@ -258,6 +261,21 @@ class ReportProgram(ReportTest):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(sorted(p.name for p in self.dir.glob("*.html")), ["good.html"])
         self.assertEqual(result.stdout.splitlines()[-1], "Report: good.html")
+        # Without a start line among good ones: one line each on standard error (not their
+        # lines' notes), and the rest drawn.
+        for records in (["nostart.jsonl", good.name, "garbage.jsonl"],
+                        [good.name, "hello-world.jsonl", "empty.jsonl"]):
+            with self.subTest(records=records):
+                result = run_report(*records, "-o", "out.html", cwd=self.dir)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, "".join(
+                    f"trackwatch-report: {name}: no start line; left out\n" for name in records
+                    if name not in (good.name, "empty.jsonl")) + "".join(
+                    f"trackwatch-report: {name} is empty; left out\n" for name in records
+                    if name == "empty.jsonl"))
+                page = (self.dir / "out.html").read_text()
+                self.assertEqual(len(page_timelines(page)), 1)
+                self.assertEqual(len(table_rows(result.stdout)), 1)
 
         # A file of words is no record, and none of its lines is cut off.
         result = run_report("hello-world.jsonl", cwd=self.dir)
@@ -354,6 +372,20 @@ class ReportProgram(ReportTest):
                                         "\n".join(line for line in (fixtures / name).read_text()
                                                   .splitlines() if "97209000" not in line))
                 self.assertEqual(drawn_rects(svg, "lost"), expected_rects(session, "lost"))
+
+    def test_a_far_off_last_line_costs_only_itself(self):
+        # The end line's t_ms is a million days ahead of its own "time": no later line can say
+        # which is wrong, so its time places it, and the page is an evening's, not one tick a day.
+        name = "far-off-end-line.jsonl"
+        shutil.copy(REPO / "tests" / "report" / name, self.dir)
+        result = run_report(name, "-o", "out.html", cwd=self.dir)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        self.assertIn("): 30.0 s, ", result.stdout.splitlines()[0])
+        page = self.dir / "out.html"
+        self.assertLess(page.stat().st_size, 100_000)
+        [svg] = page_timelines(page.read_text())
+        self.assertEqual(int(svg.get("data-length-ms")), 30000)
+        self.assertLess(len(svg.findall(".//{*}line[@class='tick']")), 60)
 
     def test_arguments(self):
         record = self.write("r.jsonl", session_text("2026-12-22T19:00:00.000+01:00"))

@@ -85,5 +85,25 @@ class StartupErrors(E2ETest):
         self.assertEqual(run.masks, [])
 
 
+    def test_a_signal_during_start_up_leaves_no_record_behind(self):
+        # (signal, what --record names: a folder that exists, a folder to be made, a new file)
+        cases = [(signum, made) for signum in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+                 for made in ("folder", "new folder", "new file")]
+        for signum, made in cases:
+            with self.subTest(signal=signum.name, record=made), \
+                    self.session("init_stall 1500\n") as session:
+                (session.dir / "sessions").mkdir()
+                path = {"folder": session.dir / "sessions",
+                        "new folder": session.dir / "sessions" / "made" / "for it",
+                        "new file": session.dir / "sessions" / "r.jsonl"}[made]
+                session.start("--record", path)
+                session.wait_for_trace("Init")
+                session.interrupt(signum)
+                run = session.finish()
+                self.assertEqual(run.returncode, -signum)
+                self.assertEqual((run.stdout, run.masks), ("", []))
+                self.assertEqual(list((session.dir / "sessions").iterdir()), [])
+
+
 if __name__ == "__main__":
     unittest.main()

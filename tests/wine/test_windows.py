@@ -46,6 +46,9 @@ class StartupErrors(WineTest, test_startup.StartupErrors):
     test_interrupt_during_start_up_takes_the_default_action = not_on_windows(
         "a Ctrl+C before the handler is installed ends the process with the console's own "
         "status, not a signal; see WindowsInterrupt")(lambda self: None)
+    test_a_signal_during_start_up_leaves_no_record_behind = not_on_windows(
+        "sends SIGTERM and SIGHUP, and a Ctrl+C ends with the console's own status; see "
+        "WindowsInterrupt")(lambda self: None)
 
 
 class Cycle(WineTest, test_cycle.Cycle):
@@ -273,6 +276,21 @@ class WindowsInterrupt(WineTest):
         self.assertEqual(run.masks, [])
         self.assertEqual([c.name for c in run.trace], ["Init"])
 
+    def test_ctrl_c_during_start_up_leaves_no_record_behind(self):
+        # (A folder made for the record stays: the file in it, shared for deletion, goes only
+        # once the process has closed it.)
+        for made in ("folder", "new file"):
+            with self.subTest(record=made), self.session("init_stall 3000\n") as session:
+                (session.dir / "sessions").mkdir()
+                path = {"folder": session.dir / "sessions",
+                        "new file": session.dir / "sessions" / "r.jsonl"}[made]
+                session.start("--record", path)
+                session.wait_for_trace("Init", timeout=20)
+                session.interrupt()
+                run = session.finish(timeout=20)
+                self.assertEqual((run.stdout, run.masks), ("", []))
+                self.assertEqual(list((session.dir / "sessions").iterdir()), [])
+
     def test_console_signals_program(self):
         # Ctrl+Break cannot be sent to a program under wine from outside, so this program
         # installs the triggers, raises SIGBREAK from another thread during the longest sleep and
@@ -287,6 +305,37 @@ class WindowsInterrupt(WineTest):
                          ["console signals: ok", "Interrupt signal (21) received."])
         session.receiver.drain()
         self.assertEqual(session.receiver.masks(), [0])
+
+
+class WindowsCrash(WineTest):
+    """A crash inside a runtime call (an access violation, a stack overflow, abort()) still
+    resets the avatar: the end's datagrams go out last, the record gets no end line, and the
+    process ends of the crash as it would have."""
+
+    mixed_datagrams = True
+    # (A stack overflow is left out: under wine the process did not end of one within a
+    # minute, so that case is for a Windows machine.)
+    CASES = [
+        ("access violation", "crash segv 3 GetTrackedDeviceClass 2"),
+        ("abort", "crash abort 3 GetStringTrackedDeviceProperty 3"),
+    ]
+
+    def test_a_crash_inside_a_runtime_call(self):
+        for name, line in self.CASES:
+            with self.subTest(name), self.session(BODY + line + "\n") as session:
+                record = session.dir / "r.jsonl"
+                run = session.run("--slot-params", "--record", record,
+                                  timeout=60)
+                self.assertNotEqual(run.returncode, 0)
+                self.assertEqual([c.name for c in run.trace if not c.is_call][-1:], ["crash"])
+                self.assertNotIn("Interrupt signal", run.stdout)
+                end = run.datagrams[-13:]
+                self.assertEqual(harness.decode_mask(end[0]), 0, run.masks)
+                self.assertTrue(all(d.endswith(b",F\0\0") for d in end[1:]), end)
+                self.assertNotEqual(run.masks[-2], 0)
+                lines = record.read_text().splitlines()
+                self.assertEqual(json.loads(lines[0])["event"], "start")
+                self.assertNotIn('"event":"end"', lines[-1])
 
 
 class QuickEdit(unittest.TestCase):

@@ -55,6 +55,13 @@ class WinePrefix:
         subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\Drivers", "/v", "Graphics",
                         "/d", "null", "/f"], env=self.env, check=True, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        # A program that crashes ends of it, as on a Windows without a debugger set up,
+        # rather than waiting in wine's own debugger.
+        subprocess.run(["wine", "reg", "add",
+                        r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug", "/v",
+                        "Debugger", "/d", "", "/f"], env=self.env, check=True,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60)
         subprocess.run(["wineserver", "-k"], env=self.env, timeout=60)
         subprocess.run(["wineserver", "-w"], env=self.env, timeout=60)
         subprocess.run(["wineserver", "-p60"], env=self.env, check=True, timeout=30)
@@ -154,6 +161,9 @@ class WineSession(harness.Session):
                 registry[key] = [converted.pop(0) for _ in registry[key]]
             prefix.registry.parent.mkdir(parents=True, exist_ok=True)
             prefix.registry.write_text(json.dumps(registry))
+
+    def command(self, *args):
+        return ["wine", str(self.binary), *map(str, args)]
 
     def start(self, *args, wrapper=()):
         # `wine` execs the Windows process in place, so this pid is the program's: a SIGINT to

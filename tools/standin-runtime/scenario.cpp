@@ -322,6 +322,25 @@ Scenario parseScenario(const std::string& text, std::string& error)
                 }
             }
             scenario.signals.push_back(action);
+        } else if (verb == "crash" && (words.size() == 4 || words.size() == 5)) {
+            SignalAction action;
+            unsigned long long frame = 0;
+            unsigned long long deviceIndex = 0;
+            action.crash = words[1] == "segv"       ? CrashKind::Segv
+                           : words[1] == "abort"    ? CrashKind::Abort
+                           : words[1] == "overflow" ? CrashKind::Overflow
+                                                    : CrashKind::None;
+            if (action.crash == CrashKind::None || !parseNumber(words[2], frame))
+                return fail("crash wants: crash segv|abort|overflow <frame> <call> "
+                            "[<device index>]");
+            action.frame = frame;
+            action.call = words[3];
+            if (words.size() == 5) {
+                if (!parseNumber(words[4], deviceIndex))
+                    return fail("bad device index");
+                action.deviceIndex = static_cast<long>(deviceIndex);
+            }
+            scenario.signals.push_back(action);
         } else if (verb == "event" && (words.size() == 3 || words.size() == 4)) {
             QueuedEvent event;
             unsigned long long type = 0;

@@ -77,10 +77,17 @@ struct Device {
     FramePattern charging{""};
 };
 
+/// How a call crashes the process, as a faulty client library would: a write to an unmapped
+/// address (SIGSEGV; an access violation on Windows), abort(), or a recursion without end that
+/// overflows the calling thread's stack.
+enum class CrashKind { None, Segv, Abort, Overflow };
+
 /// Raises `signalNumber` in the process when `call` arrives in `frame` (for `deviceIndex`,
-/// when one is given), so a test can interrupt at an exact point of a cycle.
+/// when one is given), so a test can interrupt at an exact point of a cycle; or, with `crash`,
+/// crashes there instead.
 struct SignalAction {
     int signalNumber = 0;
+    CrashKind crash = CrashKind::None;
     std::uint64_t frame = 0;
     std::string call;
     long deviceIndex = -1;

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdarg>
+#include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -95,6 +97,32 @@ void raiseInProcess(int signalNumber)
     std::raise(signalNumber);
 }
 
+/// Never zero: the recursion below cannot be seen to end, so it is not turned into a loop.
+volatile int gRecursionGoesOn = 1;
+
+int recurseWithoutEnd(int depth)
+{
+    volatile char frame[4096];
+    frame[0] = static_cast<char>(depth);
+    if (gRecursionGoesOn == 0)
+        return frame[0];
+    return recurseWithoutEnd(depth + 1) + frame[0];
+}
+
+[[noreturn]] void crashInProcess(CrashKind kind)
+{
+    if (kind == CrashKind::Overflow)
+        recurseWithoutEnd(0);
+    if (kind == CrashKind::Segv) {
+        // An address in the first page, which no process has mapped: not the null pointer
+        // itself, whose write the sanitizers' build stops at before it faults. Both volatile:
+        // the compiler can neither drop the write before abort() nor put a trap in its place.
+        volatile int* volatile address = reinterpret_cast<volatile int*>(std::uintptr_t{64});
+        *address = 1;
+    }
+    std::abort();
+}
+
 } // namespace
 
 void System::arrive(const char* call, long deviceIndex, const char* format, ...)
@@ -113,6 +141,11 @@ void System::arrive(const char* call, long deviceIndex, const char* format, ...)
         if (action.frame == frame && action.call == call &&
             (action.deviceIndex < 0 || action.deviceIndex == deviceIndex) &&
             ++action.seen == action.nth) {
+            if (action.crash != CrashKind::None) {
+                trace.record(frame, cleanedUp, "crash");
+                trace.flush();
+                crashInProcess(action.crash);
+            }
             trace.record(frame, cleanedUp, "raise %d", action.signalNumber);
             trace.flush();
             raiseInProcess(action.signalNumber);
@@ -156,11 +189,13 @@ void System::GetDeviceToAbsoluteTrackingPose(vr::ETrackingUniverseOrigin eOrigin
         }
         pose.bDeviceIsConnected = entry->connected.at(frame) == '1';
         pose.bPoseIsValid = entry->poseValid.at(frame) == '1';
-        pose.eTrackingResult =
-            !entry->trackingResult.empty()
-                ? static_cast<vr::ETrackingResult>(entry->trackingResult.at(frame))
-            : pose.bPoseIsValid ? vr::TrackingResult_Running_OK
-                                : vr::TrackingResult_Running_OutOfRange;
+        // Any number, as a faulty driver may write one the enum has no room for: copied in as
+        // the integer it is.
+        const int result = !entry->trackingResult.empty() ? entry->trackingResult.at(frame)
+                           : pose.bPoseIsValid            ? vr::TrackingResult_Running_OK
+                                                          : vr::TrackingResult_Running_OutOfRange;
+        static_assert(sizeof result == sizeof pose.eTrackingResult, "the enum is an int");
+        std::memcpy(&pose.eTrackingResult, &result, sizeof result);
         for (int axis = 0; axis < 3; ++axis)
             pose.mDeviceToAbsoluteTracking.m[axis][axis] = 1.0f;
     }

@@ -1,0 +1,66 @@
+#include "platform/new_file.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <io.h>
+
+namespace {
+
+std::FILE* openForAppend(const std::filesystem::path& path, DWORD disposition,
+                         bool& alreadyExists)
+{
+    alreadyExists = false;
+    // Shared as the C library's own open shares a file, and for deletion; the descriptor's
+    // append flag puts every write at the end, as "ab" does.
+    const HANDLE handle =
+        CreateFileW(path.c_str(), GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        alreadyExists = disposition == CREATE_NEW &&
+                        (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
+        errno = alreadyExists ? EEXIST : error == ERROR_PATH_NOT_FOUND ? ENOENT
+                : error == ERROR_ACCESS_DENIED                          ? EACCES
+                                                                        : EIO;
+        return nullptr;
+    }
+    const int descriptor =
+        _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_APPEND | _O_BINARY);
+    if (descriptor < 0) {
+        CloseHandle(handle);
+        if (disposition == CREATE_NEW)
+            DeleteFileW(path.c_str());
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(descriptor, "ab");
+    if (file == nullptr) {
+        _close(descriptor);
+        if (disposition == CREATE_NEW)
+            DeleteFileW(path.c_str());
+    }
+    return file;
+}
+
+} // namespace
+
+std::FILE* createNewFileForAppend(const std::filesystem::path& path, bool& alreadyExists)
+{
+    return openForAppend(path, CREATE_NEW, alreadyExists);
+}
+
+std::FILE* openFileForAppend(const std::filesystem::path& path)
+{
+    bool alreadyExists = false;
+    return openForAppend(path, OPEN_ALWAYS, alreadyExists);
+}
+
+void removeAtOnce(const std::filesystem::path& path, bool folder)
+{
+    if (folder)
+        RemoveDirectoryW(path.c_str());
+    else
+        DeleteFileW(path.c_str());
+}
