@@ -33,9 +33,9 @@ constexpr int kCtrlBreakSignal = 21;
 /// Windows ends the process as soon as the console handler or the window procedure returns, so
 /// both hold it until the zero datagram is out, or end at once themselves when the main thread
 /// does not get there in time (a runtime call that never returns).
-void endWithTheSession()
+void endWithTheSession(bool consoleClosing)
 {
-    noteSessionClosing();
+    noteSessionClosing(consoleClosing);
     // Without the event (out of handles) the wait is a plain one: the end comes from here.
     if (!waitForEndSent(kEndSentWaitMs))
         forceEndUnlessUnderWay();
@@ -56,7 +56,7 @@ BOOL WINAPI onConsoleControl(DWORD event)
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-        endWithTheSession();
+        endWithTheSession(event == CTRL_CLOSE_EVENT);
         return TRUE;
     default:
         return FALSE;
@@ -71,7 +71,7 @@ LRESULT CALLBACK onSessionEndMessage(HWND window, UINT message, WPARAM wParam, L
         return TRUE;
     case WM_ENDSESSION:
         if (wParam != FALSE)
-            endWithTheSession();
+            endWithTheSession(false);
         return 0;
     case WM_CLOSE:
         // A close request (taskkill without /F sends one): the orderly end, without a notice.

@@ -360,7 +360,10 @@ class WindowsSessionEnd(WineTest):
                 self.assertLess(run.times[-1] - sent, 6.0)
                 self.assertEqual([c.name for c in run.trace if c.is_call][-1], "Cleanup")
 
-    def test_the_record_says_the_console_closed(self):
+    def test_the_record_says_how_it_ended(self):
+        # A closed console is the console's end; a log-off or shut-down is the session's, which
+        # a program without a console hears of too.
+        hows = {"close": "console-closed", "log-off": "session-end"}
         for args, _ in self.ENDS:
             with self.subTest(end=args[0]):
                 with self.session(BODY) as session:
@@ -371,7 +374,7 @@ class WindowsSessionEnd(WineTest):
                     run = session.finish(timeout=20)
                     self.assertEqual(run.returncode, 0, run.stderr)
                     end = json.loads(record.read_text().splitlines()[-1])
-                self.assertEqual((end["event"], end["how"]), ("end", "console-closed"))
+                self.assertEqual((end["event"], end["how"]), ("end", hows[args[0]]))
 
     def test_a_called_off_log_off_changes_nothing(self):
         # Another program refused the end: WM_ENDSESSION comes with FALSE and the run goes on.
