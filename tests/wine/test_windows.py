@@ -712,12 +712,49 @@ class Report(unittest.TestCase):
                           "trackwatch-report: nothing written"])
         self.assertEqual(list(self.dir.iterdir()), [])
 
+    def test_records_and_pages_named_outside_the_ansi_code_page(self):
+        # Where `enable --record` puts the records of a user with such a name; wine turns the
+        # Unix command line and file names into wide ones by the locale.
+        env = {**wine_harness.PREFIX.env, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+        for name in UnicodePaths.NAMES:
+            with self.subTest(name):
+                folder = self.dir / name
+                folder.mkdir()
+                record = folder / f"{name}.jsonl"
+                shutil.copy(report_check.FIXTURE, record)
+                record, elsewhere, missing = wine_harness.PREFIX.windows_paths(
+                    record, folder / f"{name} 2.html", folder / f"{name}-0.jsonl")
+                result = report_check.run_report(
+                    record, binary=PACKAGE / "trackwatch-report.exe", wrapper=("wine",),
+                    cwd=self.dir, env=env)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                self.assertEqual(result.stdout.splitlines()[-1],
+                                 "Report: " + record[:-len(".jsonl")] + ".html")
+                result = report_check.run_report(
+                    record, "-o", elsewhere, binary=PACKAGE / "trackwatch-report.exe",
+                    wrapper=("wine",), cwd=self.dir, env=env)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                self.assertEqual(sorted(p.name for p in folder.iterdir()),
+                                 sorted([f"{name}.jsonl", f"{name}.html", f"{name} 2.html"]))
+                for page in (f"{name}.html", f"{name} 2.html"):
+                    self.assertEqual(len(report_check.page_timelines(
+                        (folder / page).read_text(encoding="utf-8"))), 1)
+                result = report_check.run_report(
+                    missing, binary=PACKAGE / "trackwatch-report.exe", wrapper=("wine",),
+                    cwd=self.dir, env=env)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr.splitlines()[0],
+                                 f"trackwatch-report: cannot read {missing}: No such file or "
+                                 "directory")
+
     def test_needs_only_windows_own_libraries(self):
         dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p",
                                str(PACKAGE / "trackwatch-report.exe")],
                               check=True, capture_output=True, text=True).stdout
         imports = sorted(set(re.findall(r"DLL Name: (\S+)", dump)))
-        self.assertEqual(sorted(d.lower() for d in imports), ["kernel32.dll", "msvcrt.dll"])
+        # shell32 for the wide command line's words (CommandLineToArgvW).
+        self.assertEqual(sorted(d.lower() for d in imports),
+                         ["kernel32.dll", "msvcrt.dll", "shell32.dll"])
 
 
 if __name__ == "__main__":
