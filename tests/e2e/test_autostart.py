@@ -572,7 +572,9 @@ class Autostart(E2ETest):
                        capture_output=True, timeout=120)
         installed = sorted(str(p.relative_to(prefix)) for p in prefix.rglob("*") if p.is_file())
         self.assertEqual(installed, ["bin/trackwatch", "bin/trackwatch-autostart",
-                                     "bin/trackwatch-report", "share/doc/trackwatch/README.md",
+                                     "bin/trackwatch-report", "lib/trackwatch/libjsoncpp.so.25",
+                                     "lib/trackwatch/libopenvr_api.so.1",
+                                     "share/doc/trackwatch/README.md",
                                      "share/doc/trackwatch/docs/report.png"])
         # The installed pair registers the installed trackwatch.
         session = self.session()
