@@ -14,6 +14,7 @@ import unittest
 import zipfile
 from pathlib import Path
 
+import guide_check
 import harness
 import pe_version
 import wine_harness
@@ -606,6 +607,29 @@ class Package(WineTest):
             imports = sorted(set(re.findall(r"DLL Name: (\S+)", dump)))
             self.assertEqual(sorted(d.lower() for d in imports), dlls, exe)
         self.assertIn("trackwatch-autostart.exe enable", (PACKAGE / "README.txt").read_text())
+
+    def test_readme_names_every_word_of_the_programs_help(self):
+        # The only text a Windows player reads: it must not fall behind the programs.
+        helps = {}
+        for program in ("trackwatch", "trackwatch-autostart", "trackwatch-report"):
+            result = subprocess.run(["wine", str(PACKAGE / f"{program}.exe"), "--help"],
+                                    env=wine_harness.PREFIX.env, stdin=subprocess.DEVNULL,
+                                    capture_output=True, text=True, timeout=60)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            helps[program] = result.stdout
+        guide = (PACKAGE / "README.txt").read_text()
+        self.assertEqual(guide_check.unnamed_words(guide, helps), [])
+        # In the order a player needs them, each command as PowerShell runs it.
+        steps = [".\\trackwatch-autostart.exe enable --slot-params --battery",
+                 ".\\trackwatch-autostart.exe status", "%LOCALAPPDATA%\\trackwatch\\trackwatch.log",
+                 "taskkill /IM trackwatchw.exe", ".\\trackwatch-autostart.exe disable",
+                 "\nAfter a session\n", ".\\trackwatch-report.exe", ".\\trackwatch-autostart.exe repair",
+                 ".\\trackwatch.exe", "Windows protected your PC"]
+        at = [guide.find(step, guide.find("2. Start SteamVR")) for step in steps]
+        self.assertNotIn(-1, at, list(zip(steps, at)))
+        self.assertEqual(at, sorted(at), list(zip(steps, at)))
+        self.assertLess(guide.find("1. Unpack"), guide.find("2. Start SteamVR"))
+        self.assertIn("--record", guide[at[5]:at[6]])
 
     def test_every_program_says_what_it_is(self):
         # Windows shows these on the Details tab; a program without them, or with another's
