@@ -506,6 +506,90 @@ class Windowless(WineTest):
             self.assertNotIn("ended the earlier", first_log.read_text())
 
 
+    def default_log(self):
+        """trackwatchw.exe's own log, emptied for the test."""
+        folder = wine_harness.PREFIX.registry.parents[1] / "trackwatch"
+        shutil.rmtree(folder, ignore_errors=True)
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        return folder / "trackwatch.log"
+
+    def test_what_it_says_before_a_log_is_open_goes_to_its_default_log(self):
+        log = self.default_log()
+        missing = self.windows_path(Path(tempfile.gettempdir()) / "no-such-folder" / "t.log")
+        cases = [
+            # an option error: the line, the usage, status 2
+            (["--record"], 2, ["trackwatch: --record needs PATH",
+                               "Usage: trackwatch [interval_ms] [option...]"]),
+            # a log that cannot be opened: its line, status 1
+            (["--log", missing], 1, [f"trackwatch: cannot open the log {missing}: "
+                                     "No such file or directory"]),
+            (["--help"], 0, ["Usage: trackwatch [interval_ms] [option...]"]),
+            (["--version"], 0, [f"trackwatch {project_version()}"]),
+        ]
+        for args, status, said in cases:
+            with self.subTest(args[0]), self.session(registry=False, binary=WINDOWLESS) as session:
+                log.unlink(missing_ok=True)
+                run = session.run(*args, timeout=20)
+                self.assertEqual(run.returncode, status, run.stderr)
+                lines = log.read_text().splitlines()
+                self.assertRegex(lines[0], r"^trackwatch \S+ started .*: " + re.escape(" ".join(args)))
+                self.assertEqual(lines[1:1 + len(said)], said)
+                self.assertEqual(run.trace, [])  # the runtime never touched
+
+    def test_the_log_goes_on_while_standard_output_is_not_read(self):
+        # A pipe handed over by whatever started it, which nobody reads: it fills within
+        # seconds, the log must not care.
+        with self.session(test_ending.BlockedOutput.SCENARIO, binary=WINDOWLESS) as session:
+            log = session.dir / "w.log"
+            session.start("--log", self.windows_path(log))
+            session.receiver.wait_for(60, timeout=60)
+            held = log.read_text().count("\n")
+            session.receiver.wait_for(80, timeout=60)
+            self.assertGreater(log.read_text().count("\n"), held + 4 * 15)
+            self.close_window("trackwatchw.exe")
+            run = session.finish(timeout=20)
+            text = log.read_text()
+        self.assertEqual(run.returncode, 0, run.stderr)
+        changes = [l for l in text.splitlines() if l.endswith(("Tracking", "LOST !"))]
+        for index in range(1, 5):
+            states = [l.endswith("Tracking") for l in changes if f" #{index} [" in l]
+            self.assertEqual(states, [n % 2 == 0 for n in range(len(states))], index)
+        self.assertGreater(len(changes), 4 * 75)
+
+    def test_two_started_together_leave_one(self):
+        # Neither has its window while it connects: the mutex tells the later one of the
+        # earlier, which it closes once that one's window is there.
+        for attempt in range(10):
+            with self.subTest(attempt), self.session(SETTLED, binary=WINDOWLESS) as session:
+                logs = [session.dir / f"{n}.log" for n in (1, 2)]
+                paths = [self.windows_path(l) for l in logs]
+                programs = [subprocess.Popen(
+                    ["wine", str(WINDOWLESS), "--log", path], env=session.env, cwd=session.dir,
+                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL) for path in paths]
+                for program in programs:
+                    self.addCleanup(program.kill)
+                # One of them ends (status 0) within the take-over's time.
+                deadline = time.monotonic() + 25
+                while all(p.poll() is None for p in programs) and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                ended = [p for p in programs if p.poll() is not None]
+                self.assertEqual([p.returncode for p in ended], [0], attempt)
+                [running] = [p for p in programs if p.poll() is None]
+                # From here on only one sends: every cycle's datagram once.
+                time.sleep(0.5)
+                count = session.receiver.count()
+                time.sleep(2)
+                sent = session.receiver.count() - count
+                self.assertLessEqual(sent, 11, f"{sent} datagrams in 2 s at 200 ms")
+                self.assertGreaterEqual(sent, 8)
+                survivor = logs[programs.index(running)].read_text()
+                self.assertRegex(survivor, r"(?m)^trackwatch: ended the earlier trackwatchw\.exe "
+                                           r"\(process \d+\)$")
+                self.close_window("trackwatchw.exe")
+                self.assertEqual(running.wait(timeout=20), 0)
+
+
 class UnicodePaths(WineTest):
     """Paths outside the ANSI code page, given on the command line as Windows passes them
     (CreateProcessW's wide command line, here from wine's UTF-8 one)."""
