@@ -19,6 +19,10 @@ from harness import BODY, BUILD, OSC_ADDRESS, REPO, E2ETest, decode_mask
 
 PACKAGE_TARBALL = Path(os.environ.get(
     "TRACKWATCH_PACKAGE", REPO / "build-linux" / "package" / "trackwatch-linux-x64.tar.gz"))
+# The stand-in built beside the package: the suite's own may be a sanitized build, which only a
+# sanitized program can load.
+PACKAGE_RUNTIME = Path(os.environ.get("TRACKWATCH_PACKAGE_RUNTIME",
+                                      REPO / "build-linux" / "standin-runtime"))
 PROGRAMS = ["trackwatch", "trackwatch-autostart", "trackwatch-report"]
 BUNDLED = ["libjsoncpp.so.25", "libopenvr_api.so.1"]
 QUIT = 700
@@ -122,8 +126,9 @@ class Package(Programs, E2ETest):
     """The package unpacked in the home folder, as a player does."""
 
     def setUp(self):
-        if not PACKAGE_TARBALL.exists():
-            self.skipTest(f"{PACKAGE_TARBALL} is missing: scripts/build-linux makes it")
+        if not PACKAGE_TARBALL.exists() or not PACKAGE_RUNTIME.exists():
+            self.skipTest(f"{PACKAGE_TARBALL} or {PACKAGE_RUNTIME} is missing: scripts/build-linux "
+                          "makes them")
         self.home = Path(tempfile.mkdtemp(prefix="trackwatch-home-"))
         self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
         with tarfile.open(PACKAGE_TARBALL) as archive:
@@ -132,6 +137,9 @@ class Package(Programs, E2ETest):
 
     def library_folder(self):
         return self.folder / "lib"
+
+    def session(self, scenario="", **kwargs):
+        return super().session(scenario, runtime=PACKAGE_RUNTIME, **kwargs)
 
     def test_contents(self):
         names = sorted(str(p.relative_to(self.folder)) for p in self.folder.rglob("*"))
