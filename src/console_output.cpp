@@ -20,22 +20,34 @@ namespace {
 /// Room for the longest line the program writes (a transition line with two 1024-byte texts);
 /// a longer text is queued in pieces.
 constexpr std::size_t kEntrySize = 4096;
-/// Lines that may wait for a console that takes none: a long burst of transitions. 256 kB of
-/// zero pages until used.
-constexpr std::size_t kEntryCount = 64;
+/// What may wait for a console that takes none: a long burst of transitions (some 250 lines of
+/// the usual length), or four of the longest. Lines take only their own length of it, so it
+/// stays a few pages however long the program runs.
+constexpr std::size_t kQueueBytes = 16 * 1024;
+constexpr std::size_t kQueueLines = 256;
+static_assert(kQueueBytes >= kEntrySize, "the longest piece fits");
 /// How long an orderly exit waits for the console to take what is queued.
 constexpr int kExitDrainMs = 1000;
+/// What the windowless build keeps of what it says before its log is open.
+constexpr std::size_t kHeldBytes = 16 * 1024;
 
-struct Entry {
+/// One line waiting for the console: its text is `length` bytes of the queue's ring from
+/// `start` on, wrapping round at its end.
+struct QueuedLine {
     ConsoleStream stream = ConsoleStream::Output;
-    std::size_t length = 0;
-    char text[kEntrySize];
+    std::uint32_t start = 0;
+    std::uint32_t length = 0;
 };
 
+/// The lines the console has not taken yet. The log has them already: it is written as each
+/// line is given, so a console that takes nothing never holds it up.
 struct Queue {
-    Entry entries[kEntryCount];
-    std::size_t head = 0;
-    std::size_t count = 0;
+    char bytes[kQueueBytes];
+    QueuedLine lines[kQueueLines];
+    std::size_t headLine = 0;
+    std::size_t lineCount = 0;
+    std::size_t headByte = 0;
+    std::size_t byteCount = 0;
     /// Lines that found the queue full since the last count was said.
     std::uint64_t dropped = 0;
     bool writing = false;
@@ -48,6 +60,8 @@ std::mutex* gLock = nullptr;
 std::condition_variable* gQueued = nullptr;
 /// Told of every entry written: room in the queue, or the queue empty.
 std::condition_variable* gWritten = nullptr;
+/// Held while the log is written, so that lines from two threads do not mix in it.
+std::mutex* gLogLock = nullptr;
 std::atomic<bool> gWriterStarted{false};
 
 std::FILE* gLog = nullptr;
@@ -57,6 +71,13 @@ static_assert(std::atomic<bool>::is_always_lock_free, "read from a signal handle
 std::string gLogPath;
 /// A line as the log gets it: the console's line ends.
 char gLogLine[2 * kEntrySize + 8];
+/// The line that says the log stopped, and why.
+char gLogStoppedLine[kEntrySize];
+std::size_t gLogStoppedLength = 0;
+
+/// What was said before a log opened, while it is held for one (holdConsoleTextForLog).
+bool gHolding = false;
+std::string gHeld;
 
 std::FILE* fileOf(ConsoleStream stream)
 {
@@ -79,35 +100,59 @@ std::size_t toLogLine(std::string_view text, char* out)
     return length;
 }
 
-/// A line to the log, whole or not at all; the first that fails stops the log, said once on
-/// standard error (as the record says it), and the program goes on without it.
-void writeLog(std::string_view text)
+/// A line to the log, whole or not at all. The first write that fails stops the log and
+/// returns true, with the line that says so in gLogStoppedLine for the console.
+bool writeLog(std::string_view text)
 {
     if (gLog == nullptr || gLogStopped.load())
-        return;
+        return false;
     const std::size_t length = toLogLine(text, gLogLine);
     const int error = appendWholeOrNothing(gLog, gLogLine, length);
     if (error == 0)
-        return;
+        return false;
     gLogStopped.store(true);
-    char line[kEntrySize];
-    const int lineLength = std::snprintf(line, sizeof line, "trackwatch: log stopped: %s: %s\n",
-                                         gLogPath.c_str(), std::strerror(error));
-    const auto shown = std::min<std::size_t>(static_cast<std::size_t>(lineLength), sizeof line - 1);
-    std::fwrite(line, 1, shown, stderr);
-    std::fflush(stderr);
+    const int lineLength = std::snprintf(gLogStoppedLine, sizeof gLogStoppedLine,
+                                         "trackwatch: log stopped: %s: %s\n", gLogPath.c_str(),
+                                         std::strerror(error));
+    gLogStoppedLength =
+        std::min<std::size_t>(static_cast<std::size_t>(lineLength), sizeof gLogStoppedLine - 1);
+    return true;
 }
 
-/// One piece of text to the log (one write), then to its stream. Only one thread calls this at
-/// a time: the writer, or the caller while there is none.
+void writeStream(ConsoleStream stream, const char* text, std::size_t length)
+{
+    std::FILE* file = fileOf(stream);
+    std::fwrite(text, 1, length, file);
+    std::fflush(file);
+}
+
+/// One piece of text to the log, then to its stream: for the caller while there is no writer.
 void writeNow(ConsoleStream stream, std::string_view text)
 {
-    writeLog(text);
-    if (stream == ConsoleStream::Log)
-        return;
-    std::FILE* file = fileOf(stream);
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fflush(file);
+    if (gLog != nullptr) {
+        if (writeLog(text))
+            writeStream(ConsoleStream::Error, gLogStoppedLine, gLogStoppedLength);
+    } else if (gHolding && gHeld.size() + text.size() <= kHeldBytes) {
+        gHeld.append(text);
+    }
+    if (stream != ConsoleStream::Log)
+        writeStream(stream, text.data(), text.size());
+}
+
+/// Queues `text` for the console when there is room; the lock is held.
+bool queueLine(ConsoleStream stream, std::string_view text)
+{
+    if (gQueue.lineCount == kQueueLines || gQueue.byteCount + text.size() > kQueueBytes)
+        return false;
+    const std::size_t start = (gQueue.headByte + gQueue.byteCount) % kQueueBytes;
+    const std::size_t first = std::min(text.size(), kQueueBytes - start);
+    std::memcpy(gQueue.bytes + start, text.data(), first);
+    std::memcpy(gQueue.bytes, text.data() + first, text.size() - first);
+    gQueue.lines[(gQueue.headLine + gQueue.lineCount) % kQueueLines] = {
+        stream, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(text.size())};
+    ++gQueue.lineCount;
+    gQueue.byteCount += text.size();
+    return true;
 }
 
 void runWriter()
@@ -115,26 +160,32 @@ void runWriter()
     blockSignalsOnThisThread();
     std::unique_lock<std::mutex> lock(*gLock);
     for (;;) {
-        gQueued->wait(lock, [] { return gQueue.count > 0; });
-        // The entry stays reserved while it is written, so the lock is not held through a
+        gQueued->wait(lock, [] { return gQueue.lineCount > 0; });
+        // The line stays in the queue while it is written, so the lock is not held through a
         // write that may block.
-        Entry& entry = gQueue.entries[gQueue.head];
+        const QueuedLine line = gQueue.lines[gQueue.headLine];
         gQueue.writing = true;
         lock.unlock();
-        writeNow(entry.stream, std::string_view(entry.text, entry.length));
+        const std::size_t first = std::min<std::size_t>(line.length, kQueueBytes - line.start);
+        std::FILE* file = fileOf(line.stream);
+        std::fwrite(gQueue.bytes + line.start, 1, first, file);
+        std::fwrite(gQueue.bytes, 1, line.length - first, file);
+        std::fflush(file);
         lock.lock();
-        gQueue.head = (gQueue.head + 1) % kEntryCount;
-        --gQueue.count;
-        if (gQueue.dropped != 0 && gQueue.count < kEntryCount) {
-            // Output flows again: the count goes in the lost lines' place.
-            Entry& notice = gQueue.entries[(gQueue.head + gQueue.count) % kEntryCount];
-            const int length = std::snprintf(notice.text, sizeof notice.text,
+        gQueue.headLine = (gQueue.headLine + 1) % kQueueLines;
+        --gQueue.lineCount;
+        gQueue.headByte = (gQueue.headByte + line.length) % kQueueBytes;
+        gQueue.byteCount -= line.length;
+        if (gQueue.dropped != 0) {
+            // Output flows again: the count goes in the lost lines' place, on the console
+            // alone, since the log has every line.
+            char notice[64];
+            const int length = std::snprintf(notice, sizeof notice,
                                              "trackwatch: %llu lines could not be shown\n",
                                              static_cast<unsigned long long>(gQueue.dropped));
-            notice.stream = ConsoleStream::Error;
-            notice.length = static_cast<std::size_t>(length);
-            ++gQueue.count;
-            gQueue.dropped = 0;
+            if (queueLine(ConsoleStream::Error,
+                          std::string_view(notice, static_cast<std::size_t>(length))))
+                gQueue.dropped = 0;
         }
         gQueue.writing = false;
         gWritten->notify_all();
@@ -143,20 +194,30 @@ void runWriter()
 
 void enqueue(ConsoleStream stream, std::string_view text, int waitMs)
 {
+    if (gLog != nullptr) {
+        bool stopped = false;
+        {
+            std::lock_guard<std::mutex> logLock(*gLogLock);
+            stopped = writeLog(text);
+        }
+        // Said on the console as any other line is, so a blocked one holds nothing up.
+        if (stopped)
+            enqueue(ConsoleStream::Error, std::string_view(gLogStoppedLine, gLogStoppedLength), 0);
+    }
+    if (stream == ConsoleStream::Log)
+        return;
     {
         std::unique_lock<std::mutex> lock(*gLock);
-        if (gQueue.count == kEntryCount && waitMs > 0)
-            gWritten->wait_for(lock, std::chrono::milliseconds(waitMs),
-                               [] { return gQueue.count < kEntryCount; });
-        if (gQueue.count == kEntryCount) {
+        const auto room = [&] {
+            return gQueue.lineCount < kQueueLines &&
+                   gQueue.byteCount + text.size() <= kQueueBytes;
+        };
+        if (!room() && waitMs > 0)
+            gWritten->wait_for(lock, std::chrono::milliseconds(waitMs), room);
+        if (!queueLine(stream, text)) {
             ++gQueue.dropped;
             return;
         }
-        Entry& entry = gQueue.entries[(gQueue.head + gQueue.count) % kEntryCount];
-        std::memcpy(entry.text, text.data(), text.size());
-        entry.length = text.size();
-        entry.stream = stream;
-        ++gQueue.count;
     }
     gQueued->notify_one();
 }
@@ -188,8 +249,20 @@ bool openConsoleLog(const std::string& path, std::string_view startLine)
         return false;
     }
     gLogPath = path;
-    writeLog(startLine.substr(0, kEntrySize));
+    bool stopped = writeLog(startLine.substr(0, kEntrySize));
+    // Then what was said before it opened, in the order it was said.
+    for (std::size_t at = 0; at < gHeld.size(); at += kEntrySize)
+        stopped = writeLog(std::string_view(gHeld).substr(at, kEntrySize)) || stopped;
+    gHolding = false;
+    gHeld = std::string();
+    if (stopped)
+        writeConsoleText(ConsoleStream::Error, std::string_view(gLogStoppedLine, gLogStoppedLength));
     return true;
+}
+
+void holdConsoleTextForLog()
+{
+    gHolding = true;
 }
 
 bool consoleLogOpen()
@@ -204,6 +277,7 @@ void startConsoleWriter()
     gLock = new std::mutex;
     gQueued = new std::condition_variable;
     gWritten = new std::condition_variable;
+    gLogLock = new std::mutex;
     std::thread(runWriter).detach();
     gWriterStarted.store(true);
     std::atexit(drainAtExit);
@@ -256,6 +330,6 @@ bool drainConsole(int timeoutMs)
         return true;
     std::unique_lock<std::mutex> lock(*gLock);
     return gWritten->wait_for(lock, std::chrono::milliseconds(timeoutMs), [] {
-        return gQueue.count == 0 && !gQueue.writing;
+        return gQueue.lineCount == 0 && !gQueue.writing;
     });
 }

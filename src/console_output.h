@@ -7,10 +7,11 @@
 
 // Every line the program shows goes through here, so that --log gets each of them in the order
 // they were shown, and so that a console that stops taking text (a selection held in a Windows
-// console, a terminal paused with Ctrl+S) never holds up the cycle: once the writer is started,
-// lines wait for a thread of their own in a queue of fixed size, and lines that find it full are
-// counted and the count said once output flows again. Before the writer starts, and without it,
-// each line is written and flushed where it is given, as the C library writes it.
+// console, a terminal paused with Ctrl+S) never holds up the cycle nor the log: once the writer
+// is started, each line goes to the log where it is given and waits for the console on a thread
+// of its own, in a queue of fixed size; lines that find it full are counted, and the count said
+// on the console once it takes text again (the log has them all). Before the writer starts, and
+// without it, each line is written and flushed where it is given, as the C library writes it.
 
 /// `Log` is for the log alone: a line that would only clutter the console.
 enum class ConsoleStream { Output, Error, Log };
@@ -18,6 +19,10 @@ enum class ConsoleStream { Output, Error, Log };
 /// Opens `path` (UTF-8) to be appended to, and writes `startLine` (a whole line) to it alone. On
 /// failure writes one line on standard error naming the path and the reason, and returns false.
 bool openConsoleLog(const std::string& path, std::string_view startLine);
+
+/// From here until a log opens, what is written is also kept (a few kilobytes at most), and the
+/// log gets it right after its first line: for a program whose standard streams lead nowhere.
+void holdConsoleTextForLog();
 
 /// True while a log is open.
 bool consoleLogOpen();

@@ -1,4 +1,5 @@
 #include "report_fixture.h"
+#include "report/text_escape.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,7 @@ TEST(ReportText, HowASessionEnded)
         {endLine(10, "hang-up"), "ended by a hang-up"},
         {endLine(10, "closed"), "ended when it was asked to close"},
         {endLine(10, "console-closed"), "ended when its console closed"},
+        {endLine(10, "session-end"), "ended when Windows logged off or shut down"},
         {endLine(10, "runtime-quit"), "ended when the OpenVR runtime quit"},
         {endLine(10, "power<cut>"), "ended (power<cut>)"},
         {"", "no end line (still running, or trackwatch was stopped without one)"},
@@ -87,6 +89,8 @@ TEST(ReportText, HowASessionEnded)
         EXPECT_EQ(page.files[0].skippedCount, 0u) << row.end;
         const std::string first = page.text.substr(0, page.text.find('\n'));
         EXPECT_EQ(first.substr(first.find(", ") + 2), row.ending) << row.end;
+        // The page says it in the same words.
+        EXPECT_NE(page.html.find(escapeHtml(row.ending)), std::string::npos) << row.end;
     }
 }
 

@@ -28,6 +28,15 @@ constexpr DWORD kWindowReadyWaitMs = 5000;
 /// How long a newer windowless instance waits for the older one's process to end.
 constexpr DWORD kTakeOverWaitMs = 5000;
 
+/// Held by the windowless instance that runs in this user session, from its start to its end
+/// (Windows releases it with the process).
+constexpr const wchar_t* kInstanceMutexName = L"Local\\trackwatch-monitor";
+
+/// How long a newer instance waits for an older one that holds the mutex but has no window yet
+/// (it is still connecting), and how often it looks for that window meanwhile.
+constexpr DWORD kWindowlessWaitMs = 10000;
+constexpr DWORD kWindowLookMs = 50;
+
 /// The numbers the notices give Ctrl+C and Ctrl+Break: the C runtime's SIGINT and SIGBREAK.
 constexpr int kCtrlCSignal = 2;
 constexpr int kCtrlBreakSignal = 21;
@@ -35,9 +44,9 @@ constexpr int kCtrlBreakSignal = 21;
 /// Windows ends the process as soon as the console handler or the window procedure returns, so
 /// both hold it until the zero datagram is out, or end at once themselves when the main thread
 /// does not get there in time (a runtime call that never returns).
-void endWithTheSession()
+void endWithTheSession(bool consoleClosing)
 {
-    noteSessionClosing();
+    noteSessionClosing(consoleClosing);
     // Without the event (out of handles) the wait is a plain one: the end comes from here.
     if (!waitForEndSent(kEndSentWaitMs))
         forceEndUnlessUnderWay();
@@ -58,7 +67,7 @@ BOOL WINAPI onConsoleControl(DWORD event)
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-        endWithTheSession();
+        endWithTheSession(event == CTRL_CLOSE_EVENT);
         return TRUE;
     default:
         return FALSE;
@@ -73,7 +82,7 @@ LRESULT CALLBACK onSessionEndMessage(HWND window, UINT message, WPARAM wParam, L
         return TRUE;
     case WM_ENDSESSION:
         if (wParam != FALSE)
-            endWithTheSession();
+            endWithTheSession(false);
         return 0;
     case WM_CLOSE:
         // A close request (taskkill without /F sends one): the orderly end, without a notice.
@@ -200,19 +209,16 @@ void installEndTriggers()
                      GetLastError());
 }
 
-void endEarlierInstance()
+namespace {
+
+/// Asks each earlier instance in this session that has its window to close, and waits for its
+/// process to end; says what became of it. False when there was none with a window.
+bool closeEarlierInstances()
 {
-    // Only the windowless build: it is the one started again and again (by the runtime, by a
-    // login task), and two of them would send over each other. Consoles are the user's own.
-    const auto* image = reinterpret_cast<const unsigned char*>(GetModuleHandleW(nullptr));
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
-        image + reinterpret_cast<const IMAGE_DOS_HEADER*>(image)->e_lfanew);
-    if (nt->OptionalHeader.Subsystem != IMAGE_SUBSYSTEM_WINDOWS_GUI)
-        return;
     const std::wstring ownName = imageNameOf(GetCurrentProcess());
     DWORD ownSession = 0;
     ProcessIdToSessionId(GetCurrentProcessId(), &ownSession);
-
+    bool found = false;
     for (HWND window = FindWindowExW(nullptr, nullptr, kSessionEndWindowClass, nullptr);
          window != nullptr;
          window = FindWindowExW(nullptr, window, kSessionEndWindowClass, nullptr)) {
@@ -227,6 +233,7 @@ void endEarlierInstance()
         if (process == nullptr)
             continue;
         if (imageNameOf(process) == ownName) {
+            found = true;
             PostMessageW(window, WM_CLOSE, 0, 0);
             const bool ended = WaitForSingleObject(process, kTakeOverWaitMs) == WAIT_OBJECT_0;
             printConsole(ConsoleStream::Error,
@@ -236,5 +243,54 @@ void endEarlierInstance()
                          owner);
         }
         CloseHandle(process);
+    }
+    return found;
+}
+
+bool taken(DWORD wait)
+{
+    // An abandoned mutex is ours too: its holder ended without letting it go.
+    return wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+}
+
+} // namespace
+
+void endEarlierInstance()
+{
+    // Only the windowless build: it is the one started again and again (by the runtime, by a
+    // login task), and two of them would send over each other. Consoles are the user's own.
+    const auto* image = reinterpret_cast<const unsigned char*>(GetModuleHandleW(nullptr));
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+        image + reinterpret_cast<const IMAGE_DOS_HEADER*>(image)->e_lfanew);
+    if (nt->OptionalHeader.Subsystem != IMAGE_SUBSYSTEM_WINDOWS_GUI)
+        return;
+
+    // The mutex, not the window, says whether another one runs: its window exists only once it
+    // is connected, so two started together would not see each other's. Never closed: it is
+    // held until the process ends.
+    const HANDLE mutex = CreateMutexW(nullptr, FALSE, kInstanceMutexName);
+    if (mutex == nullptr) {
+        printConsole(ConsoleStream::Error,
+                     "trackwatch: cannot tell whether another trackwatchw.exe runs (error %lu)\n",
+                     GetLastError());
+        closeEarlierInstances();
+        return;
+    }
+    const ULONGLONG since = GetTickCount64();
+    for (;;) {
+        if (taken(WaitForSingleObject(mutex, kWindowLookMs)))
+            return;
+        if (closeEarlierInstances()) {
+            if (!taken(WaitForSingleObject(mutex, kWindowLookMs)))
+                printConsole(ConsoleStream::Error,
+                             "trackwatch: going on beside the earlier trackwatchw.exe\n");
+            return;
+        }
+        if (GetTickCount64() - since >= kWindowlessWaitMs) {
+            printConsole(ConsoleStream::Error,
+                         "trackwatch: an earlier trackwatchw.exe has run for 10 s without a "
+                         "window to close; going on beside it\n");
+            return;
+        }
     }
 }

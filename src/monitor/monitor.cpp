@@ -130,33 +130,46 @@ int runMonitor(int argc, const char* const* argv)
     keepRunningWhenOutputCloses();
     prepareEndTriggers();
     stopConsoleSelection();
+    // The windowless build has no console: what it says before its log is open waits for the
+    // log, and ends in its default log when it ends before opening one.
+    const bool windowless = runsWithoutConsole();
+    if (windowless)
+        holdConsoleTextForLog();
+    const std::string startLine = logStartLine(argc, argv);
+    const auto endBeforeTheLog = [&](int status) {
+        if (windowless && !consoleLogOpen())
+            openDefaultLog(startLine);
+        return status;
+    };
     const Options options = parseCommandLine(argc, argv);
     if (options.showHelp) {
-        printUsage(stdout);
-        return 0;
+        writeConsoleText(ConsoleStream::Output, usageText());
+        return endBeforeTheLog(0);
     }
     if (options.showVersion) {
-        std::printf("trackwatch %s\n", kTrackwatchVersion);
-        return 0;
+        printConsole(ConsoleStream::Output, "trackwatch %s\n", kTrackwatchVersion);
+        return endBeforeTheLog(0);
     }
     if (!options.error.empty()) {
-        std::fprintf(stderr, "trackwatch: %s\n", options.error.c_str());
-        printUsage(stderr);
-        return 2;
+        printConsole(ConsoleStream::Error, "trackwatch: %s\n", options.error.c_str());
+        writeConsoleText(ConsoleStream::Error, usageText());
+        return endBeforeTheLog(2);
     }
+    // Before the log: an earlier windowless instance still has it open, and moving it aside
+    // would fail while it does.
+    endEarlierInstance();
     // A log that cannot be written is found out before the runtime is touched; the windowless
     // build, which has no console, always keeps one, but monitors on without it.
-    if (options.log && !openConsoleLog(options.logPath, logStartLine(argc, argv)))
-        return 1;
-    if (!options.log && runsWithoutConsole())
-        openDefaultLog(logStartLine(argc, argv));
+    if (options.log && !openConsoleLog(options.logPath, startLine))
+        return endBeforeTheLog(1);
+    if (!options.log && windowless)
+        openDefaultLog(startLine);
     for (const std::string& warning : options.warnings)
         printConsole(ConsoleStream::Error, "trackwatch: %s\n", warning.c_str());
     // A record that cannot be written is found out before the runtime is touched.
     if (options.record && !openSessionRecord(options.recordPath))
         return 1;
     startConsoleWriter();
-    endEarlierInstance();
 
     vr::EVRInitError error = vr::VRInitError_None;
     vr::IVRSystem* system = vr::VR_Init(&error, vr::VRApplication_Background);

@@ -4,6 +4,7 @@
 #include "option_suggestion.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -145,23 +146,25 @@ Options parseCommandLine(int argc, const char* const* argv)
     return options;
 }
 
-void printUsage(std::FILE* stream)
+std::string usageText()
 {
-    std::fputs("Usage: trackwatch [interval_ms] [option...]\n"
-               "\n"
-               "Watches the OpenVR runtime's controllers and trackers and sends the lost body\n"
-               "parts to 127.0.0.1:9000 (or --osc's) as the OSC parameter\n"
-               "/avatar/parameters/OSClstrk.\n"
-               "interval_ms: the poll interval, at least 200 (the default).\n"
-               "\n"
-               "Options:\n",
-               stream);
+    std::string text = "Usage: trackwatch [interval_ms] [option...]\n"
+                       "\n"
+                       "Watches the OpenVR runtime's controllers and trackers and sends the lost body\n"
+                       "parts to 127.0.0.1:9000 (or --osc's) as the OSC parameter\n"
+                       "/avatar/parameters/OSClstrk.\n"
+                       "interval_ms: the poll interval, at least 200 (the default).\n"
+                       "\n"
+                       "Options:\n";
     for (const OptionWord& option : kOptionWords) {
         std::string left = option.word;
         if (option.valueName) {
             left += ' ';
             left += option.valueName;
         }
-        std::fprintf(stream, "  %-22s %s\n", left.c_str(), option.help);
+        char line[512];
+        std::snprintf(line, sizeof line, "  %-22s %s\n", left.c_str(), option.help);
+        text += line;
     }
+    return text;
 }

@@ -38,4 +38,4 @@ struct Options {
 Options parseCommandLine(int argc, const char* const* argv);
 
 /// The usage text: every option word with a line on each.
-void printUsage(std::FILE* stream);
+std::string usageText();

@@ -21,9 +21,10 @@ namespace {
 
 // The first trigger: a signal number, or one of these.
 constexpr int kNoTrigger = 0;
-constexpr int kSessionClosingTrigger = -1;
+constexpr int kConsoleClosingTrigger = -1;
 constexpr int kRuntimeQuitTrigger = -2;
 constexpr int kCloseTrigger = -3;
+constexpr int kSessionEndTrigger = -4;
 
 /// However an end is asked for, the process is gone this long after: a runtime call that never
 /// returns (in the cycle, or in VR_Shutdown) holds up the orderly end, not the end.
@@ -54,8 +55,10 @@ std::atomic<bool> gRecordEndWritten{false};
 EndCause causeOf(int trigger)
 {
     switch (trigger) {
-    case kSessionClosingTrigger:
+    case kConsoleClosingTrigger:
         return EndCause::ConsoleClosed;
+    case kSessionEndTrigger:
+        return EndCause::SessionEnded;
     case kRuntimeQuitTrigger:
         return EndCause::RuntimeQuit;
     case kCloseTrigger:
@@ -193,10 +196,11 @@ void noteEndSignal(int signalNumber)
         endAtOnce(gTrigger.load());
 }
 
-void noteSessionClosing()
+void noteSessionClosing(bool consoleClosing)
 {
     int none = kNoTrigger;
-    gTrigger.compare_exchange_strong(none, kSessionClosingTrigger);
+    gTrigger.compare_exchange_strong(none,
+                                     consoleClosing ? kConsoleClosingTrigger : kSessionEndTrigger);
     wakeMainThread();
 }
 

@@ -28,9 +28,10 @@ void prepareEnding();
 /// A signal arrived (SIGINT, SIGBREAK, SIGTERM, SIGHUP). Async-signal-safe.
 void noteEndSignal(int signalNumber);
 
-/// The console window is closing, or the user's session ends: an orderly end without a notice,
-/// no one being left to read it. Called on a thread of the platform's own.
-void noteSessionClosing();
+/// The console window is closing (`consoleClosing`), or the user's session ends (log-off,
+/// shut-down): an orderly end without a notice, no one being left to read it. Called on a
+/// thread of the platform's own.
+void noteSessionClosing(bool consoleClosing);
 
 /// The program is asked to close (WM_CLOSE to its window, as taskkill without /F sends, or the
 /// newer instance taking over): an orderly end without a notice. Called on a thread of the

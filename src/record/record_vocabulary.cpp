@@ -11,8 +11,8 @@ constexpr std::array<const char*, kRecordFieldCount> kFieldNames = {
 
 constexpr std::array<const char*, 4> kStateNames = {"tracking", "lost", "off", "unseen"};
 
-constexpr std::array<const char*, 5> kEndCauseNames = {"interrupt", "hang-up", "console-closed",
-                                                       "runtime-quit", "closed"};
+constexpr std::array<const char*, 6> kEndCauseNames = {
+    "interrupt", "hang-up", "console-closed", "runtime-quit", "closed", "session-end"};
 
 template <typename Enum, std::size_t N>
 std::optional<Enum> fromName(const std::array<const char*, N>& names, std::size_t count,

@@ -82,7 +82,9 @@ const char* trackingResultName(int code);
 std::optional<int> trackingResultFromName(std::string_view name);
 
 /// How a session ended, the end line's "how".
-enum class EndCause : std::uint8_t { Interrupt, HangUp, ConsoleClosed, RuntimeQuit, Closed };
+/// `SessionEnded` is the end of the user's session on Windows (log-off, shut-down), which a
+/// windowless program hears of too; `ConsoleClosed` is its console window closing.
+enum class EndCause : std::uint8_t { Interrupt, HangUp, ConsoleClosed, RuntimeQuit, Closed, SessionEnded };
 
 /// The end line's "signal" when a signal (or a console event standing for one) ended it: its
 /// number, the same on every platform.
@@ -91,6 +93,6 @@ constexpr int kRecordSignalInterrupt = 2; ///< Ctrl+C
 constexpr int kRecordSignalTerminate = 15;
 constexpr int kRecordSignalBreak = 21; ///< Ctrl+Break
 
-/// "interrupt", "hang-up", "console-closed", "runtime-quit", "closed".
+/// "interrupt", "hang-up", "console-closed", "runtime-quit", "closed", "session-end".
 const char* endCauseName(EndCause cause);
 std::optional<EndCause> endCauseFromName(std::string_view name);

@@ -1,9 +1,18 @@
+#include "platform/command_line.h"
 #include "report/run_report.h"
 #include "platform/process.h"
+
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
     // Before any file is opened: none may take the number of a closed standard stream.
     openClosedStandardStreams();
-    return runReport(argc, argv);
+    useUtf8Console();
+    const std::vector<std::string> arguments = utf8Arguments(argc, argv);
+    std::vector<const char*> words;
+    for (const std::string& argument : arguments)
+        words.push_back(argument.c_str());
+    return runReport(static_cast<int>(words.size()), words.data());
 }

@@ -83,6 +83,8 @@ std::string sessionEnding(const RecordSession& session)
         return "ended when the OpenVR runtime quit";
     case EndCause::Closed:
         return "ended when it was asked to close";
+    case EndCause::SessionEnded:
+        return "ended when Windows logged off or shut down";
     }
     return "ended (" + printable(session.endHow) + ")";
 }

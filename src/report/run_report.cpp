@@ -91,12 +91,19 @@ Arguments readArguments(int argc, const char* const* argv)
     return arguments;
 }
 
+/// A path given in UTF-8 as the file system names it: on Windows a wide one, so letters outside
+/// the ANSI code page stay what they are.
+std::filesystem::path filePath(const std::string& path)
+{
+    return std::filesystem::u8path(path);
+}
+
 /// A record named as it is, or for a folder the newest record in it (the one `--record` with
 /// that folder wrote last); "" and a message for a folder without one.
 std::string recordPathFor(const std::string& argument, std::string& error)
 {
     std::error_code ec;
-    if (!std::filesystem::is_directory(std::filesystem::u8path(argument), ec))
+    if (!std::filesystem::is_directory(filePath(argument), ec))
         return argument;
     const std::string newest = newestRecordIn(argument);
     if (newest.empty())
@@ -109,7 +116,7 @@ std::string recordPathFor(const std::string& argument, std::string& error)
 std::optional<RecordFile> readRecordFile(const std::string& path, std::string& error)
 {
     errno = 0;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(filePath(path), std::ios::binary);
     if (!in) {
         error = "cannot read " + path + ": " +
                 (errno != 0 ? std::strerror(errno) : "it cannot be opened");
@@ -152,13 +159,13 @@ void reportLineNotes(const std::vector<RecordFile>& files)
 bool sameFile(const std::string& a, const std::string& b)
 {
     std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec);
+    return std::filesystem::equivalent(filePath(a), filePath(b), ec);
 }
 
 bool writePage(const std::string& path, const std::string& page, std::string& error)
 {
     errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(filePath(path), std::ios::binary | std::ios::trunc);
     if (out) {
         out.write(page.data(), static_cast<std::streamsize>(page.size()));
         out.close();
@@ -167,7 +174,7 @@ bool writePage(const std::string& path, const std::string& page, std::string& er
         error = "cannot write " + path + ": " +
                 (errno != 0 ? std::strerror(errno) : "the write failed");
         std::error_code ec;
-        std::filesystem::remove(path, ec);
+        std::filesystem::remove(filePath(path), ec);
         return false;
     }
     return true;

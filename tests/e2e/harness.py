@@ -148,7 +148,8 @@ class Session:
     """A temporary OpenVR set-up: path registry, stand-in runtime, scenario and trace."""
 
     def __init__(self, scenario="", registry=True, runtime=RUNTIME, extra_env=None,
-                 snapshots=False):
+                 snapshots=False, binary=None):
+        self.binary = binary or BINARY
         self.dir = Path(tempfile.mkdtemp(prefix="trackwatch-e2e-"))
         self.scenario_path = self.dir / "scenario.txt"
         self.scenario_path.write_text(scenario)
@@ -192,7 +193,7 @@ class Session:
         """Starts the program with `args`, under `wrapper` (e.g. a strace command) if given;
         `preexec_fn` runs in the child before the program (limits, signal dispositions)."""
         self.process = subprocess.Popen(
-            [*map(str, wrapper), str(BINARY), *map(str, args)], env=self.env, cwd=self.dir,
+            [*map(str, wrapper), str(self.binary), *map(str, args)], env=self.env, cwd=self.dir,
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
             preexec_fn=preexec_fn)
         return self.process

@@ -574,7 +574,9 @@ class Autostart(E2ETest):
                        capture_output=True, timeout=120)
         installed = sorted(str(p.relative_to(prefix)) for p in prefix.rglob("*") if p.is_file())
         self.assertEqual(installed, ["bin/trackwatch", "bin/trackwatch-autostart",
-                                     "bin/trackwatch-report", "share/doc/trackwatch/README.md",
+                                     "bin/trackwatch-report", "lib/trackwatch/libjsoncpp.so.25",
+                                     "lib/trackwatch/libopenvr_api.so.1",
+                                     "share/doc/trackwatch/README.md",
                                      *(f"share/doc/trackwatch/docs/{name}" for name in (
                                          "autostart.md", "avatar-parameters.md",
                                          "command-line.md", "development.md",

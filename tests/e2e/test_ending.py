@@ -151,6 +151,35 @@ class BlockedOutput(E2ETest):
         self.assertLessEqual(abs(len(shown) + sum(map(int, counts)) - 4 * frames), 4)
         self.assertEqual(run.lines[-1], "Interrupt signal (2) received.")
 
+    def test_the_log_gets_every_line_while_the_console_takes_none(self):
+        session = self.session(self.SCENARIO)
+        log = session.dir / "t.log"
+        session.start("--log", log)
+        session.receiver.wait_for(45, timeout=30)
+        # Standard output and standard error are full by now; the log goes on regardless.
+        held = log.read_text().count("\n")
+        session.receiver.wait_for(55, timeout=2 + 10 * 0.2 * 2)
+        self.assertGreater(log.read_text().count("\n"), held + 4 * 8)
+        session.interrupt()
+        run = session.finish(timeout=20)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        lines = log.read_text().splitlines()[1:]
+        self.assertEqual(lines[-1], "Interrupt signal (2) received.")
+        changes = [l for l in lines if l.endswith(("Tracking", "LOST !"))]
+        # Each device alternates every frame: a line missing anywhere would break the pattern.
+        for index in range(1, 5):
+            states = [l.endswith("Tracking") for l in changes if f" #{index} [" in l]
+            self.assertEqual(states, [n % 2 == 0 for n in range(len(states))], index)
+        frames = max(c.frame for c in run.trace)
+        self.assertLessEqual(abs(len(changes) - 4 * frames), 4)
+        # The console missed some and says so; the log missed none and does not.
+        self.assertLess(len([l for l in run.lines if l.endswith(("Tracking", "LOST !"))]),
+                        len(changes))
+        self.assertRegex(run.stderr, r"(?m)^trackwatch: \d+ lines could not be shown$")
+        self.assertNotIn("could not be shown", "\n".join(lines))
+        # What the console did show is the log's lines in the log's order.
+        shown = iter(lines)
+        self.assertTrue(all(line in shown for line in run.lines[:-1]))
 
 class EndWithBlockedOutput(E2ETest):
     """A console that takes nothing (a paused terminal, a reader that stopped reading) holds up

@@ -14,6 +14,7 @@ import unittest
 import zipfile
 from pathlib import Path
 
+import guide_check
 import harness
 import pe_version
 import wine_harness
@@ -426,7 +427,10 @@ class WindowsSessionEnd(WineTest):
                 self.assertLess(run.times[-1] - sent, 6.0)
                 self.assertEqual([c.name for c in run.trace if c.is_call][-1], "Cleanup")
 
-    def test_the_record_says_the_console_closed(self):
+    def test_the_record_says_how_it_ended(self):
+        # A closed console is the console's end; a log-off or shut-down is the session's, which
+        # a program without a console hears of too.
+        hows = {"close": "console-closed", "log-off": "session-end"}
         for args, _ in self.ENDS:
             with self.subTest(end=args[0]):
                 with self.session(BODY) as session:
@@ -437,7 +441,7 @@ class WindowsSessionEnd(WineTest):
                     run = session.finish(timeout=20)
                     self.assertEqual(run.returncode, 0, run.stderr)
                     end = json.loads(record.read_text().splitlines()[-1])
-                self.assertEqual((end["event"], end["how"]), ("end", "console-closed"))
+                self.assertEqual((end["event"], end["how"]), ("end", hows[args[0]]))
 
     def test_a_called_off_log_off_changes_nothing(self):
         # Another program refused the end: WM_ENDSESSION comes with FALSE and the run goes on.
@@ -572,6 +576,90 @@ class Windowless(WineTest):
             self.assertNotIn("ended the earlier", first_log.read_text())
 
 
+    def default_log(self):
+        """trackwatchw.exe's own log, emptied for the test."""
+        folder = wine_harness.PREFIX.registry.parents[1] / "trackwatch"
+        shutil.rmtree(folder, ignore_errors=True)
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        return folder / "trackwatch.log"
+
+    def test_what_it_says_before_a_log_is_open_goes_to_its_default_log(self):
+        log = self.default_log()
+        missing = self.windows_path(Path(tempfile.gettempdir()) / "no-such-folder" / "t.log")
+        cases = [
+            # an option error: the line, the usage, status 2
+            (["--record"], 2, ["trackwatch: --record needs PATH",
+                               "Usage: trackwatch [interval_ms] [option...]"]),
+            # a log that cannot be opened: its line, status 1
+            (["--log", missing], 1, [f"trackwatch: cannot open the log {missing}: "
+                                     "No such file or directory"]),
+            (["--help"], 0, ["Usage: trackwatch [interval_ms] [option...]"]),
+            (["--version"], 0, [f"trackwatch {project_version()}"]),
+        ]
+        for args, status, said in cases:
+            with self.subTest(args[0]), self.session(registry=False, binary=WINDOWLESS) as session:
+                log.unlink(missing_ok=True)
+                run = session.run(*args, timeout=20)
+                self.assertEqual(run.returncode, status, run.stderr)
+                lines = log.read_text().splitlines()
+                self.assertRegex(lines[0], r"^trackwatch \S+ started .*: " + re.escape(" ".join(args)))
+                self.assertEqual(lines[1:1 + len(said)], said)
+                self.assertEqual(run.trace, [])  # the runtime never touched
+
+    def test_the_log_goes_on_while_standard_output_is_not_read(self):
+        # A pipe handed over by whatever started it, which nobody reads: it fills within
+        # seconds, the log must not care.
+        with self.session(test_ending.BlockedOutput.SCENARIO, binary=WINDOWLESS) as session:
+            log = session.dir / "w.log"
+            session.start("--log", self.windows_path(log))
+            session.receiver.wait_for(60, timeout=60)
+            held = log.read_text().count("\n")
+            session.receiver.wait_for(80, timeout=60)
+            self.assertGreater(log.read_text().count("\n"), held + 4 * 15)
+            self.close_window("trackwatchw.exe")
+            run = session.finish(timeout=20)
+            text = log.read_text()
+        self.assertEqual(run.returncode, 0, run.stderr)
+        changes = [l for l in text.splitlines() if l.endswith(("Tracking", "LOST !"))]
+        for index in range(1, 5):
+            states = [l.endswith("Tracking") for l in changes if f" #{index} [" in l]
+            self.assertEqual(states, [n % 2 == 0 for n in range(len(states))], index)
+        self.assertGreater(len(changes), 4 * 75)
+
+    def test_two_started_together_leave_one(self):
+        # Neither has its window while it connects: the mutex tells the later one of the
+        # earlier, which it closes once that one's window is there.
+        for attempt in range(10):
+            with self.subTest(attempt), self.session(SETTLED, binary=WINDOWLESS) as session:
+                logs = [session.dir / f"{n}.log" for n in (1, 2)]
+                paths = [self.windows_path(l) for l in logs]
+                programs = [subprocess.Popen(
+                    ["wine", str(WINDOWLESS), "--log", path], env=session.env, cwd=session.dir,
+                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL) for path in paths]
+                for program in programs:
+                    self.addCleanup(program.kill)
+                # One of them ends (status 0) within the take-over's time.
+                deadline = time.monotonic() + 25
+                while all(p.poll() is None for p in programs) and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                ended = [p for p in programs if p.poll() is not None]
+                self.assertEqual([p.returncode for p in ended], [0], attempt)
+                [running] = [p for p in programs if p.poll() is None]
+                # From here on only one sends: every cycle's datagram once.
+                time.sleep(0.5)
+                count = session.receiver.count()
+                time.sleep(2)
+                sent = session.receiver.count() - count
+                self.assertLessEqual(sent, 11, f"{sent} datagrams in 2 s at 200 ms")
+                self.assertGreaterEqual(sent, 8)
+                survivor = logs[programs.index(running)].read_text()
+                self.assertRegex(survivor, r"(?m)^trackwatch: ended the earlier trackwatchw\.exe "
+                                           r"\(process \d+\)$")
+                self.close_window("trackwatchw.exe")
+                self.assertEqual(running.wait(timeout=20), 0)
+
+
 class UnicodePaths(WineTest):
     """Paths outside the ANSI code page, given on the command line as Windows passes them
     (CreateProcessW's wide command line, here from wine's UTF-8 one)."""
@@ -675,6 +763,29 @@ class Package(WineTest):
             imports = sorted(set(re.findall(r"DLL Name: (\S+)", dump)))
             self.assertEqual(sorted(d.lower() for d in imports), dlls, exe)
         self.assertIn("trackwatch-autostart.exe enable", (PACKAGE / "README.txt").read_text())
+
+    def test_readme_names_every_word_of_the_programs_help(self):
+        # The only text a Windows player reads: it must not fall behind the programs.
+        helps = {}
+        for program in ("trackwatch", "trackwatch-autostart", "trackwatch-report"):
+            result = subprocess.run(["wine", str(PACKAGE / f"{program}.exe"), "--help"],
+                                    env=wine_harness.PREFIX.env, stdin=subprocess.DEVNULL,
+                                    capture_output=True, text=True, timeout=60)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            helps[program] = result.stdout
+        guide = (PACKAGE / "README.txt").read_text()
+        self.assertEqual(guide_check.unnamed_words(guide, helps), [])
+        # In the order a player needs them, each command as PowerShell runs it.
+        steps = [".\\trackwatch-autostart.exe enable --slot-params --battery",
+                 ".\\trackwatch-autostart.exe status", "%LOCALAPPDATA%\\trackwatch\\trackwatch.log",
+                 "taskkill /IM trackwatchw.exe", ".\\trackwatch-autostart.exe disable",
+                 "\nAfter a session\n", ".\\trackwatch-report.exe", ".\\trackwatch-autostart.exe repair",
+                 ".\\trackwatch.exe", "Windows protected your PC"]
+        at = [guide.find(step, guide.find("2. Start SteamVR")) for step in steps]
+        self.assertNotIn(-1, at, list(zip(steps, at)))
+        self.assertEqual(at, sorted(at), list(zip(steps, at)))
+        self.assertLess(guide.find("1. Unpack"), guide.find("2. Start SteamVR"))
+        self.assertIn("--record", guide[at[5]:at[6]])
 
     def test_every_program_says_what_it_is(self):
         # Windows shows these on the Details tab; a program without them, or with another's
@@ -781,12 +892,49 @@ class Report(unittest.TestCase):
                           "trackwatch-report: nothing written"])
         self.assertEqual(list(self.dir.iterdir()), [])
 
+    def test_records_and_pages_named_outside_the_ansi_code_page(self):
+        # Where `enable --record` puts the records of a user with such a name; wine turns the
+        # Unix command line and file names into wide ones by the locale.
+        env = {**wine_harness.PREFIX.env, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+        for name in UnicodePaths.NAMES:
+            with self.subTest(name):
+                folder = self.dir / name
+                folder.mkdir()
+                record = folder / f"{name}.jsonl"
+                shutil.copy(report_check.FIXTURE, record)
+                record, elsewhere, missing = wine_harness.PREFIX.windows_paths(
+                    record, folder / f"{name} 2.html", folder / f"{name}-0.jsonl")
+                result = report_check.run_report(
+                    record, binary=PACKAGE / "trackwatch-report.exe", wrapper=("wine",),
+                    cwd=self.dir, env=env)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                self.assertEqual(result.stdout.splitlines()[-1],
+                                 "Report: " + record[:-len(".jsonl")] + ".html")
+                result = report_check.run_report(
+                    record, "-o", elsewhere, binary=PACKAGE / "trackwatch-report.exe",
+                    wrapper=("wine",), cwd=self.dir, env=env)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                self.assertEqual(sorted(p.name for p in folder.iterdir()),
+                                 sorted([f"{name}.jsonl", f"{name}.html", f"{name} 2.html"]))
+                for page in (f"{name}.html", f"{name} 2.html"):
+                    self.assertEqual(len(report_check.page_timelines(
+                        (folder / page).read_text(encoding="utf-8"))), 1)
+                result = report_check.run_report(
+                    missing, binary=PACKAGE / "trackwatch-report.exe", wrapper=("wine",),
+                    cwd=self.dir, env=env)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr.splitlines()[0],
+                                 f"trackwatch-report: cannot read {missing}: No such file or "
+                                 "directory")
+
     def test_needs_only_windows_own_libraries(self):
         dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p",
                                str(PACKAGE / "trackwatch-report.exe")],
                               check=True, capture_output=True, text=True).stdout
         imports = sorted(set(re.findall(r"DLL Name: (\S+)", dump)))
-        self.assertEqual(sorted(d.lower() for d in imports), ["kernel32.dll", "msvcrt.dll"])
+        # shell32 for the wide command line's words (CommandLineToArgvW).
+        self.assertEqual(sorted(d.lower() for d in imports),
+                         ["kernel32.dll", "msvcrt.dll", "shell32.dll"])
 
 
 if __name__ == "__main__":
