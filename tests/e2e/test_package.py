@@ -193,7 +193,9 @@ class Package(Programs, E2ETest):
         log = (self.home / ".local" / "state" / "trackwatch" / "trackwatch.log").read_text()
         self.assertRegex(log.splitlines()[0], r"^trackwatch \S+ started .*: --exit-with-runtime "
                                               r"--slot-params --battery --log ")
-        self.assertEqual(log.splitlines()[1:], started.stdout.splitlines())
+        # After the log's own two lines: its start, and where this run sends.
+        self.assertTrue(log.splitlines()[1].startswith("connected to the OpenVR runtime;"))
+        self.assertEqual(log.splitlines()[2:], started.stdout.splitlines())
         self.assertEqual(started.stdout.splitlines()[-1], "OpenVR runtime is quitting.")
         self.assertIn("[knuckles|L] Tracking", log)
 
