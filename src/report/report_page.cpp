@@ -48,6 +48,7 @@ svg.timeline line.together { stroke: #202124; stroke-width: 1; stroke-dasharray:
 table.devices { border-collapse: collapse; margin: 4px 0; max-width: 100%; font-size: 13px; }
 table.devices th, table.devices td { padding: 2px 6px; border-bottom: 1px solid #e8eaed;
                                      text-align: left; vertical-align: top; }
+table.devices td { overflow-wrap: anywhere; }
 table.devices th { font-weight: 600; color: #5f6368; vertical-align: bottom; }
 table.devices td.n, table.devices th.n { text-align: right; font-variant-numeric: tabular-nums; }
 table.devices td.n, table.devices td.whole { white-space: nowrap; }
@@ -129,6 +130,9 @@ std::string levelAttribute(float level)
     return buffer;
 }
 
+/// The longest text a cell of a column that stays whole keeps on one line.
+constexpr std::size_t kLongestWholeCell = 24;
+
 void appendDeviceTable(std::string& html, const SessionReport& report)
 {
     const RecordSession& session = *report.session;
@@ -151,10 +155,14 @@ void appendDeviceTable(std::string& html, const SessionReport& report)
             html += " data-lowest-battery=\"" + levelAttribute(history.lowestBattery) + "\"";
         html += ">";
         for (const DeviceColumnInfo& column : columns) {
-            const std::string cell = escapeHtml(deviceCell(report, device, column.column));
-            html += std::string(column.number    ? "<td class=\"n\">"
-                                : column.wraps ? "<td>"
-                                               : "<td class=\"whole\">") +
+            const std::string text = deviceCell(report, device, column.column);
+            const std::string cell = escapeHtml(text);
+            // A driver's serial or slot text far longer than usual wraps after all, so that
+            // the table still fits the window.
+            const bool whole = !column.wraps && text.size() <= kLongestWholeCell;
+            html += std::string(column.number ? "<td class=\"n\">"
+                                : whole       ? "<td class=\"whole\">"
+                                              : "<td>") +
                     (column.column == DeviceColumn::Type ? breakableAtUnderscores(cell)
                                                          : unitsKept(cell)) +
                     "</td>";

@@ -559,7 +559,9 @@ class BrowserRendering(ReportTest):
 
     def test_the_page_fits_a_1280_pixel_window(self):
         fixtures = REPO / "tests" / "report"
-        for name in ("demo-session.jsonl", "evening-session.jsonl", "results-and-battery.jsonl"):
+        # The last: a driver's type and serial texts without a place to break them.
+        for name in ("demo-session.jsonl", "evening-session.jsonl", "results-and-battery.jsonl",
+                     "long-device-texts.jsonl"):
             with self.subTest(record=name):
                 shutil.copy(fixtures / name, self.dir)
                 result = run_report(name, "-o", "page.html", cwd=self.dir)
