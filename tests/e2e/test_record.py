@@ -123,6 +123,11 @@ class RoundTrip(E2ETest):
             index = device["index"]
             slot, _, serial, _, _ = DEVICES[index]
             self.assertEqual((device["slot"], device["serial"]), (slot, serial))
+            # The first poll may come a millisecond or two after the start line (a loaded
+            # machine, the sanitizers' build): a device of that poll is unseen until then, which
+            # is no frame of the scenario's.
+            if device["unseen"] and device["unseen"][0][1] <= first_ms:
+                device["unseen"] = device["unseen"][1:]
             for state in ("lost", "off", "unseen"):
                 runs = expected[index][state]
                 self.assertEqual(len(device[state]), len(runs),
