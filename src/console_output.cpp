@@ -1,5 +1,6 @@
 #include "console_output.h"
 
+#include "platform/new_file.h"
 #include "platform/process.h"
 
 #include <algorithm>
@@ -227,22 +228,12 @@ void drainAtExit()
     drainConsole(kExitDrainMs);
 }
 
-std::FILE* openForAppend(const std::string& path)
-{
-    const std::filesystem::path file = std::filesystem::u8path(path);
-#ifdef _WIN32
-    return _wfopen(file.c_str(), L"ab");
-#else
-    return std::fopen(file.c_str(), "ab");
-#endif
-}
-
 } // namespace
 
 bool openConsoleLog(const std::string& path, std::string_view startLine)
 {
     errno = 0;
-    gLog = openForAppend(path);
+    gLog = openFileForAppend(std::filesystem::u8path(path));
     if (gLog == nullptr) {
         printConsole(ConsoleStream::Error, "trackwatch: cannot open the log %s: %s\n",
                      path.c_str(), errno != 0 ? std::strerror(errno) : "cannot be opened");

@@ -8,6 +8,31 @@
 
 namespace {
 
+/// The errno the C library's own open gives for a Windows error, so that a file opened here
+/// fails with the reason fopen would have named.
+int errnoFor(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return EACCES;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return EMFILE;
+    case ERROR_DISK_FULL:
+        return ENOSPC;
+    default:
+        return EINVAL;
+    }
+}
+
 std::FILE* openForAppend(const std::filesystem::path& path, DWORD disposition,
                          bool& alreadyExists)
 {
@@ -22,9 +47,7 @@ std::FILE* openForAppend(const std::filesystem::path& path, DWORD disposition,
         const DWORD error = GetLastError();
         alreadyExists = disposition == CREATE_NEW &&
                         (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
-        errno = alreadyExists ? EEXIST : error == ERROR_PATH_NOT_FOUND ? ENOENT
-                : error == ERROR_ACCESS_DENIED                          ? EACCES
-                                                                        : EIO;
+        errno = errnoFor(error);
         return nullptr;
     }
     const int descriptor =
