@@ -185,6 +185,13 @@ class Record(WineTest, test_record.Record):
         "mounts a Linux filesystem in a mount namespace")(lambda self: None)
     test_a_path_that_cannot_be_opened = not_on_windows(
         "the C runtime words the reason its own way")(lambda self: None)
+    test_a_full_disk_leaves_whole_lines_and_no_empty_file = not_on_windows(
+        "mounts a Linux filesystem in a mount namespace")(lambda self: None)
+    test_a_file_size_limit_stops_the_files_not_the_monitoring = not_on_windows(
+        "limits the file size with a POSIX rlimit")(lambda self: None)
+    test_a_record_exists_only_with_its_start_line = not_on_windows(
+        "wine's own start-up outlasts the moments tried; Ctrl+C during start-up is "
+        "WindowsInterrupt's")(lambda self: None)
 
 
 class Battery(WineTest, test_battery.Battery):
