@@ -155,8 +155,9 @@ void tellOnStandardError(std::string_view line)
         writeStream(ConsoleStream::Error, line.data(), line.size());
 }
 
-/// How long an orderly exit waits for the log to take what is queued.
-constexpr int kLogDrainMs = 1000;
+/// How long an orderly exit waits for the log to take what is queued: with the console's wait
+/// and the record's, well inside the end's 3 s however stuck each of them is.
+constexpr int kLogDrainMs = 500;
 
 void drainLogAtExit()
 {

@@ -54,8 +54,9 @@ std::atomic<bool> gFoldersMade{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
 /// Set by the first end to take back what a record that never got a line leaves.
 std::atomic<bool> gSettled{false};
-/// How long an orderly exit waits for the record to take its last lines.
-constexpr int kRecordDrainMs = 1000;
+/// How long an orderly exit waits for the record to take its last lines (the log and the
+/// console wait theirs too, all within the end's 3 s).
+constexpr int kRecordDrainMs = 500;
 
 using Json = nlohmann::ordered_json;
 
