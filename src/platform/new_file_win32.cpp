@@ -116,13 +116,43 @@ HiddenFile createHiddenFile(const std::filesystem::path& folder)
     return hidden;
 }
 
+namespace {
+
+HANDLE handleOf(std::FILE* file)
+{
+    return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+}
+
+/// Where a session's hold is: a byte far past any record's end, since a lock on Windows keeps
+/// others from reading what it covers, and the report must read a record while it is written.
+OVERLAPPED holdsPlace()
+{
+    OVERLAPPED at{};
+    at.Offset = 0xFFFFFFF0u;
+    at.OffsetHigh = 0x7FFFFFFFu;
+    return at;
+}
+
+} // namespace
+
 int nameHiddenFile(HiddenFile& hidden, const std::filesystem::path& path)
 {
-    // Without MOVEFILE_REPLACE_EXISTING a taken name is refused, never replaced.
-    if (!MoveFileExW(hidden.temporaryName.c_str(), path.c_str(), 0)) {
+    // Moved, not linked: a second name made while the file is open would keep the temporary
+    // one until it closes. The name is taken first with a file of its own, which refuses any
+    // taken name, a link that leads nowhere too (a move alone may take one for a free name);
+    // the move then replaces that empty file at once.
+    const HANDLE taken = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (taken == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST
                                                                            : errnoFor(error);
+    }
+    CloseHandle(taken);
+    if (!MoveFileExW(hidden.temporaryName.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        const DWORD error = GetLastError();
+        DeleteFileW(path.c_str());
+        return errnoFor(error);
     }
     hidden.temporaryName.clear();
     return 0;
@@ -138,22 +168,9 @@ void discardHiddenFile(HiddenFile& hidden)
     hidden.temporaryName.clear();
 }
 
-namespace {
-
-HANDLE handleOf(std::FILE* file)
-{
-    return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-}
-
-} // namespace
-
 SessionHold holdForSession(std::FILE* file)
 {
-    // A byte far past any record's end: a lock on Windows keeps others from reading what it
-    // covers, and the report must read a record while it is written.
-    OVERLAPPED at{};
-    at.Offset = 0xFFFFFFF0u;
-    at.OffsetHigh = 0x7FFFFFFFu;
+    OVERLAPPED at = holdsPlace();
     if (LockFileEx(handleOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                    &at))
         return SessionHold::Held;
@@ -166,12 +183,14 @@ PathNames whatPathNames(std::FILE* file, const std::filesystem::path& path, bool
 {
     fileRemoved = false;
     const HANDLE open = handleOf(file);
-    FILE_STANDARD_INFO standard{};
-    if (GetFileInformationByHandleEx(open, FileStandardInfo, &standard, sizeof standard))
-        fileRemoved = standard.DeletePending || standard.NumberOfLinks == 0;
     BY_HANDLE_FILE_INFORMATION mine{};
     if (!GetFileInformationByHandle(open, &mine))
         return PathNames::TheFile;
+    // The file's last name is being removed, or is gone.
+    FILE_STANDARD_INFO standard{};
+    if (GetFileInformationByHandleEx(open, FileStandardInfo, &standard, sizeof standard))
+        fileRemoved = standard.NumberOfLinks == 0 || (standard.DeletePending &&
+                                                      standard.NumberOfLinks <= 1);
     const HANDLE named =
         CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -179,19 +198,20 @@ PathNames whatPathNames(std::FILE* file, const std::filesystem::path& path, bool
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
             return PathNames::NothingNow;
-        // A name whose file is being removed cannot be opened until its last handle closes.
-        return fileRemoved ? PathNames::NothingNow : PathNames::TheFile;
+        // A name being removed cannot be opened until the file's last handle closes.
+        if (error == ERROR_ACCESS_DENIED) {
+            fileRemoved = true;
+            return PathNames::NothingNow;
+        }
+        return PathNames::TheFile;
     }
     BY_HANDLE_FILE_INFORMATION theirs{};
     const bool read = GetFileInformationByHandle(named, &theirs);
     CloseHandle(named);
-    if (!read)
-        return PathNames::TheFile;
-    const bool same = theirs.dwVolumeSerialNumber == mine.dwVolumeSerialNumber &&
-                      theirs.nFileIndexHigh == mine.nFileIndexHigh &&
-                      theirs.nFileIndexLow == mine.nFileIndexLow;
-    if (same && fileRemoved)
-        return PathNames::NothingNow;
+    // By the file's index alone: the volume a handle reports may follow the name it was opened
+    // by (wine's does), which a file this program named after opening it no longer has.
+    const bool same = !read || (theirs.nFileIndexHigh == mine.nFileIndexHigh &&
+                                theirs.nFileIndexLow == mine.nFileIndexLow);
     return same ? PathNames::TheFile : PathNames::AnotherFile;
 }
 

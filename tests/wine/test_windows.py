@@ -62,6 +62,13 @@ class TransitionLog(WineTest, test_log.TransitionLog):
         "the C runtime reads no IANA zone name from TZ")(lambda self: None)
 
 
+class ConsoleLog(WineTest, test_log.ConsoleLog):
+    test_a_log_that_fails_stops_with_a_warning_and_nothing_else = not_on_windows(
+        "writes to /dev/full and limits the file size with a POSIX rlimit")(lambda self: None)
+    test_holds_exactly_the_console_lines = not_on_windows(
+        "the record's folder and file name are joined with a backslash")(lambda self: None)
+
+
 class Interrupt(WineTest, test_interrupt.Interrupt):
     test_sigterm = not_on_windows("no SIGTERM reaches a Windows console program")(lambda self: None)
     test_a_second_interrupt_during_the_shutdown_is_ignored = not_on_windows(
