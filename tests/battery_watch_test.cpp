@@ -1,4 +1,4 @@
-#include "monitor/battery_watch.h"
+#include "monitor/cycle/battery_watch.h"
 
 #include <gtest/gtest.h>
 

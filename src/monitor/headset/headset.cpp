@@ -1,10 +1,10 @@
-#include "monitor/headset.h"
+#include "monitor/headset/headset.h"
 
 #include "console_output.h"
-#include "monitor/alerts.h"
-#include "monitor/battery_watch.h"
-#include "monitor/haptics.h"
-#include "monitor/runtime_calls.h"
+#include "monitor/headset/alerts.h"
+#include "monitor/cycle/battery_watch.h"
+#include "monitor/headset/haptics.h"
+#include "monitor/cycle/runtime_calls.h"
 
 namespace {
 

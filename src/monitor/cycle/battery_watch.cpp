@@ -1,8 +1,8 @@
-#include "monitor/battery_watch.h"
+#include "monitor/cycle/battery_watch.h"
 
 #include "console_output.h"
-#include "monitor/runtime_calls.h"
-#include "monitor/transition_log.h"
+#include "monitor/cycle/runtime_calls.h"
+#include "monitor/cycle/transition_log.h"
 #include "osc/send.h"
 #include "property_text.h"
 

@@ -1,4 +1,4 @@
-#include "monitor/transition_log.h"
+#include "monitor/cycle/transition_log.h"
 
 #include "console_output.h"
 #include "local_time.h"

@@ -1,6 +1,6 @@
-#include "monitor/options.h"
+#include "monitor/cycle/options.h"
 
-#include "monitor/interval.h"
+#include "monitor/cycle/interval.h"
 #include "option_suggestion.h"
 
 #include <cctype>

@@ -1,7 +1,7 @@
-#include "monitor/shutdown.h"
+#include "monitor/ending/shutdown.h"
 
 #include "console_output.h"
-#include "monitor/runtime_calls.h"
+#include "monitor/cycle/runtime_calls.h"
 #include "osc/send.h"
 #include "platform/command_line.h"
 #include "platform/process.h"

@@ -2,7 +2,7 @@
 
 #include "classify.h"
 #include "local_time.h"
-#include "monitor/transition_log.h"
+#include "monitor/cycle/transition_log.h"
 #include "osc/lost_mask_datagram.h"
 
 #include <openvr.h>

@@ -1,6 +1,6 @@
-#include "monitor/runtime_calls.h"
+#include "monitor/cycle/runtime_calls.h"
 
-#include "monitor/shutdown.h"
+#include "monitor/ending/shutdown.h"
 
 namespace {
 

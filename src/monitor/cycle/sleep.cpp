@@ -1,7 +1,7 @@
-#include "monitor/sleep.h"
+#include "monitor/cycle/sleep.h"
 
-#include "monitor/haptics.h"
-#include "monitor/shutdown.h"
+#include "monitor/headset/haptics.h"
+#include "monitor/ending/shutdown.h"
 #include "platform/wake.h"
 
 #include <algorithm>
