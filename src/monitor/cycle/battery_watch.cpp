@@ -4,7 +4,6 @@
 #include "monitor/cycle/runtime_calls.h"
 #include "monitor/cycle/transition_log.h"
 #include "osc/send.h"
-#include "property_text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -12,23 +11,16 @@
 
 namespace {
 
-struct BatteryDevice {
+/// What the watch keeps of an index beyond the table: its own schedule and what it last said.
+struct BatteryWatchState {
     bool everConnected = false;
-    bool provides = false;
-    bool known = false; ///< a level was read since it was seen connected
-    bool charging = false;
     std::uint8_t warned = 0;
-    BodySlot slot = 0;
-    float level = 0.0f;
+    BodySlot slot = 0; ///< the slot the parameters last took it for
     std::chrono::steady_clock::time_point nextRead{};
-    // The texts for its lines, kept at first sight and at each read (not every cycle: copying
-    // or even comparing them would be most of what --battery adds to a quiet cycle).
-    PropertyText type;
-    PropertyText serial;
 };
 
 // Static and all zero, so a run without --battery never touches its pages.
-BatteryDevice gDevices[vr::k_unMaxTrackedDeviceCount];
+BatteryWatchState gWatch[kCycleDeviceCount];
 char gLine[kMaxTransitionLineSize];
 
 // What the last battery send carried; `gChanged` when a device's values may have moved since.
@@ -42,16 +34,16 @@ long wholePercent(float level)
     return std::lround(static_cast<double>(level) * 100.0);
 }
 
-void writeLine(vr::TrackedDeviceIndex_t index, const BatteryDevice& device, const char* what,
+void writeLine(const CycleDevices& devices, vr::TrackedDeviceIndex_t index, const char* what,
                const CycleMoment& moment)
 {
     const std::size_t length =
-        formatDeviceLine(gLine, formatTimestamp(moment.wallMs), index, device.type.view(),
-                         device.serial.view(), what);
+        formatDeviceLine(gLine, formatTimestamp(moment.wallMs), index, devices.types[index].view(),
+                         devices.serials[index].view(), what);
     writeConsoleText(ConsoleStream::Output, std::string_view(gLine, length));
 }
 
-void readLevel(vr::TrackedDeviceIndex_t index, BatteryDevice& device, BatteryRead& read)
+void readLevel(vr::TrackedDeviceIndex_t index, DeviceBattery& battery, BatteryRead& read)
 {
     bool levelRead = false;
     const float level =
@@ -63,18 +55,30 @@ void readLevel(vr::TrackedDeviceIndex_t index, BatteryDevice& device, BatteryRea
     // A level the driver would not give, or gave wrong, leaves the last one standing.
     if (!levelRead)
         return;
-    read = {true, !device.known, level, charging};
-    if (!device.known || device.level != level || device.charging != charging)
+    read = {true, !battery.known, level, charging};
+    if (!battery.known || battery.level != level || battery.charging != charging)
         gChanged = true;
-    device.known = true;
-    device.level = level;
-    device.charging = charging;
+    battery.known = true;
+    battery.level = level;
+    battery.charging = charging;
+}
+
+void noteBatteryDeviceGone(const CycleDevices& devices, vr::TrackedDeviceIndex_t index,
+                           const CycleMoment& moment)
+{
+    const DeviceBattery& battery = devices.batteries[index];
+    if (battery.known) {
+        char what[40];
+        std::snprintf(what, sizeof what, "switched off (battery %ld %%)",
+                      wholePercent(battery.level));
+        writeLine(devices, index, what, moment);
+    } else {
+        writeLine(devices, index, "switched off", moment);
+    }
+    gChanged = true;
 }
 
 } // namespace
-
-static_assert(vr::k_unMaxTrackedDeviceCount <= 64, "one bit per index");
-std::uint64_t gBatteryDevicesConnected = 0;
 
 bool noteBatteryWarning(std::uint8_t& warned, float level, bool charging)
 {
@@ -90,90 +94,81 @@ bool noteBatteryWarning(std::uint8_t& warned, float level, bool charging)
     return passed != 0;
 }
 
-BatteryRead watchBattery(vr::TrackedDeviceIndex_t index, BodySlot slot, std::string_view type,
-                         std::string_view serial, const CycleMoment& moment)
+BatteryRead watchBattery(CycleDevices& devices, vr::TrackedDeviceIndex_t index,
+                         const CycleMoment& moment)
 {
     BatteryRead read;
-    if (index >= vr::k_unMaxTrackedDeviceCount)
+    if (index >= kCycleDeviceCount)
         return read;
-    BatteryDevice& device = gDevices[index];
-    if (device.slot != slot) {
-        device.slot = slot;
+    if (!isWatched(devices, index)) {
+        if (wasWatched(devices, index))
+            noteBatteryDeviceGone(devices, index, moment);
+        return read;
+    }
+    BatteryWatchState& watch = gWatch[index];
+    DeviceBattery& battery = devices.batteries[index];
+    if (watch.slot != devices.slots[index]) {
+        watch.slot = devices.slots[index];
         gChanged = true;
     }
-    const std::uint64_t bit = std::uint64_t{1} << index;
-    if ((gBatteryDevicesConnected & bit) == 0) {
-        keepPropertyText(device.type, type);
-        keepPropertyText(device.serial, serial);
-        if (device.everConnected)
-            writeLine(index, device, "switched on", moment);
-        gBatteryDevicesConnected |= bit;
-        device.everConnected = true;
-        device.known = false;
-        device.warned = 0;
-        device.provides =
+    if (!wasWatched(devices, index)) {
+        if (watch.everConnected)
+            writeLine(devices, index, "switched on", moment);
+        watch.everConnected = true;
+        battery.known = false;
+        watch.warned = 0;
+        battery.provided =
             getBoolTrackedDeviceProperty(index, vr::Prop_DeviceProvidesBatteryStatus_Bool);
-        device.nextRead = moment.steady;
+        watch.nextRead = moment.steady;
     }
-    if (moment.steady < device.nextRead)
+    if (moment.steady < watch.nextRead)
         return read;
-    device.nextRead = moment.steady + kBatteryReadPeriod;
-    keepPropertyText(device.type, type);
-    keepPropertyText(device.serial, serial);
-    if (!device.provides)
+    watch.nextRead = moment.steady + kBatteryReadPeriod;
+    if (!battery.provided)
         return read;
-    readLevel(index, device, read);
-    if (read.made && noteBatteryWarning(device.warned, read.level, read.charging)) {
+    readLevel(index, battery, read);
+    if (read.made && noteBatteryWarning(watch.warned, read.level, read.charging)) {
         char what[32];
         read.warningPercent = static_cast<int>(wholePercent(read.level));
         std::snprintf(what, sizeof what, "battery %d %%", read.warningPercent);
-        writeLine(index, device, what, moment);
+        writeLine(devices, index, what, moment);
     }
     return read;
 }
 
-int lastBatteryPercent(vr::TrackedDeviceIndex_t index)
+int lastBatteryPercent(const CycleDevices& devices, vr::TrackedDeviceIndex_t index)
 {
-    if (index >= vr::k_unMaxTrackedDeviceCount || !gDevices[index].known)
+    if (index >= kCycleDeviceCount || !devices.batteries[index].known)
         return -1;
-    return static_cast<int>(wholePercent(gDevices[index].level));
+    return static_cast<int>(wholePercent(devices.batteries[index].level));
 }
 
-void noteBatteryDeviceGone(vr::TrackedDeviceIndex_t index, const CycleMoment& moment)
+BatteryParams batteryParamsOf(const CycleDevices& devices)
 {
-    BatteryDevice& device = gDevices[index];
-    gBatteryDevicesConnected &= ~(std::uint64_t{1} << index);
-    if (device.known) {
-        char what[40];
-        std::snprintf(what, sizeof what, "switched off (battery %ld %%)",
-                      wholePercent(device.level));
-        writeLine(index, device, what, moment);
-    } else {
-        writeLine(index, device, "switched off", moment);
+    BatteryParams params;
+    for (vr::TrackedDeviceIndex_t index = 0; index < kCycleDeviceCount; ++index) {
+        const DeviceBattery& battery = devices.batteries[index];
+        const BodySlot slot = devices.slots[index];
+        if (!isWatched(devices, index) || !battery.known || slot >= kBodySlotCount)
+            continue;
+        // A faulty driver's level outside 0-1 would mean nothing to the avatar.
+        const float level = battery.level < 0.0f ? 0.0f : battery.level > 1.0f ? 1.0f : battery.level;
+        const std::uint32_t bit = 1u << slot;
+        if ((params.slotsWithLevel & bit) == 0 || level < params.levels[slot])
+            params.levels[slot] = level;
+        params.slotsWithLevel |= bit;
+        if (battery.level <= kLowBatteryLevel && !battery.charging)
+            params.low = true;
     }
-    gChanged = true;
+    return params;
 }
 
-void sendBatteryParamsWhenDue(const CycleMoment& moment)
+void sendBatteryParamsWhenDue(const CycleDevices& devices, const CycleMoment& moment)
 {
     bool due = !gEverSent || moment.steady >= gNextSend;
     if (gChanged) {
         gChanged = false;
-        BatteryParams params;
-        for (const BatteryDevice& device : gDevices) {
-            const auto index = static_cast<std::size_t>(&device - gDevices);
-            if (((gBatteryDevicesConnected >> index) & 1u) == 0 || !device.known ||
-                device.slot >= kBodySlotCount)
-                continue;
-            // A faulty driver's level outside 0-1 would mean nothing to the avatar.
-            const float level = device.level < 0.0f ? 0.0f : device.level > 1.0f ? 1.0f : device.level;
-            const std::uint32_t bit = 1u << device.slot;
-            if ((params.slotsWithLevel & bit) == 0 || level < params.levels[device.slot])
-                params.levels[device.slot] = level;
-            params.slotsWithLevel |= bit;
-            if (device.level <= kLowBatteryLevel && !device.charging)
-                params.low = true;
-        }
+        const BatteryParams params = batteryParamsOf(devices);
         if (params != gSent) {
             gSent = params;
             due = true;

@@ -1,7 +1,6 @@
 #include "monitor/headset/headset.h"
 
 #include "console_output.h"
-#include "monitor/headset/alerts.h"
 #include "monitor/cycle/battery_watch.h"
 #include "monitor/headset/haptics.h"
 #include "monitor/cycle/runtime_calls.h"
@@ -26,7 +25,7 @@ void addDeviceAlert(const Alert& alert)
         gDeviceAlerts[gDeviceAlertCount++] = alert;
 }
 
-void bring(const Alert& alert)
+void bring(const CycleDevices& devices, const Alert& alert)
 {
     if (gNotify) {
         formatAlertText(alert, gText, sizeof gText);
@@ -34,20 +33,13 @@ void bring(const Alert& alert)
     }
     if (!gHaptics || alert.kind == AlertKind::Back)
         return;
-    const std::uint8_t sides = alertSides(alert);
-    for (std::uint64_t controllers = gHeadsetSighting.controllers & gHeadsetSighting.connected;
-         controllers != 0; controllers &= controllers - 1) {
-        const auto index = static_cast<vr::TrackedDeviceIndex_t>(__builtin_ctzll(controllers));
-        const BodySlot hand = gHeadsetSighting.slots[index];
-        if ((hand == LeftHand && (sides & kLeftHandSide) != 0) ||
-            (hand == RightHand && (sides & kRightHandSide) != 0))
-            startHapticPattern(index, alert.kind);
-    }
+    for (std::uint64_t controllers = hapticControllersFor(devices, alert); controllers != 0;
+         controllers &= controllers - 1)
+        startHapticPattern(static_cast<vr::TrackedDeviceIndex_t>(__builtin_ctzll(controllers)),
+                           alert.kind);
 }
 
 } // namespace
-
-HeadsetSighting gHeadsetSighting;
 
 void prepareHeadsetAlerts(bool haptics, bool notify)
 {
@@ -63,42 +55,61 @@ void prepareHeadsetAlerts(bool haptics, bool notify)
     gNotify = true;
 }
 
-void noteHeadsetDeviceGone(vr::TrackedDeviceIndex_t index)
+Alert switchedOffAlert(const CycleDevices& devices, vr::TrackedDeviceIndex_t index)
 {
-    const std::uint64_t bit = std::uint64_t{1} << index;
     Alert alert;
     alert.kind = AlertKind::SwitchedOff;
-    alert.slots = LostMask{1} << gHeadsetSighting.slots[index];
+    alert.slots = LostMask{1} << devices.slots[index];
     alert.index = index;
-    alert.handController = (gHeadsetSighting.controllers & bit) != 0;
-    alert.percent = lastBatteryPercent(index);
-    addDeviceAlert(alert);
-    gHeadsetSighting.connected &= ~bit;
-    gHeadsetSighting.controllers &= ~bit;
+    alert.handController = isControllerClass(devices, index);
+    alert.percent = lastBatteryPercent(devices, index);
+    return alert;
 }
 
-void noteHeadsetTransition(BodySlot slot, Transition transition)
+std::uint64_t hapticControllersFor(const CycleDevices& devices, const Alert& alert)
 {
+    const std::uint8_t sides = alertSides(alert);
+    std::uint64_t felt = 0;
+    for (std::uint64_t controllers = devices.controllers & devices.watched; controllers != 0;
+         controllers &= controllers - 1) {
+        const auto index = static_cast<vr::TrackedDeviceIndex_t>(__builtin_ctzll(controllers));
+        const BodySlot hand = devices.slots[index];
+        if ((hand == LeftHand && (sides & kLeftHandSide) != 0) ||
+            (hand == RightHand && (sides & kRightHandSide) != 0))
+            felt |= std::uint64_t{1} << index;
+    }
+    return felt;
+}
+
+void noteHeadsetDevice(const CycleDevices& devices, vr::TrackedDeviceIndex_t index,
+                       Transition transition, int batteryWarningPercent)
+{
+    if (index >= kCycleDeviceCount)
+        return;
+    if (!isWatched(devices, index)) {
+        if (wasWatched(devices, index))
+            addDeviceAlert(switchedOffAlert(devices, index));
+        return;
+    }
+    const BodySlot slot = devices.slots[index];
     if (transition == Transition::Lost)
         gLostLines |= LostMask{1} << slot;
     else if (transition == Transition::Tracking)
         gTrackingLines |= LostMask{1} << slot;
+    if (batteryWarningPercent >= 0) {
+        Alert alert;
+        alert.kind = AlertKind::Battery;
+        alert.slots = LostMask{1} << slot;
+        alert.index = index;
+        alert.percent = batteryWarningPercent;
+        addDeviceAlert(alert);
+    }
 }
 
-void noteHeadsetBatteryWarning(vr::TrackedDeviceIndex_t index, BodySlot slot, int percent)
-{
-    Alert alert;
-    alert.kind = AlertKind::Battery;
-    alert.slots = LostMask{1} << slot;
-    alert.index = index;
-    alert.percent = percent;
-    addDeviceAlert(alert);
-}
-
-void bringAlertsIntoHeadset(LostMask lost, const CycleMoment& moment)
+void bringAlertsIntoHeadset(const CycleDevices& devices, LostMask lost, const CycleMoment& moment)
 {
     if (gHaptics)
-        keepHapticControllersConnected(gHeadsetSighting.controllers & gHeadsetSighting.connected);
+        keepHapticControllersConnected(devices.controllers & devices.watched);
     const SlotAlerts slots = noteSlotAlerts(gLosses, gLostLines, gTrackingLines, lost, moment.steady);
     gLostLines = 0;
     gTrackingLines = 0;
@@ -106,18 +117,18 @@ void bringAlertsIntoHeadset(LostMask lost, const CycleMoment& moment)
     if (gDeviceAlertCount == 0 && slots.lost == 0 && slots.back == 0)
         return;
     for (std::size_t i = 0; i < gDeviceAlertCount; ++i)
-        bring(gDeviceAlerts[i]);
+        bring(devices, gDeviceAlerts[i]);
     gDeviceAlertCount = 0;
     if (slots.lost != 0) {
         Alert alert;
         alert.kind = AlertKind::Lost;
         alert.slots = slots.lost;
-        bring(alert);
+        bring(devices, alert);
     }
     if (slots.back != 0) {
         Alert alert;
         alert.kind = AlertKind::Back;
         alert.slots = slots.back;
-        bring(alert);
+        bring(devices, alert);
     }
 }

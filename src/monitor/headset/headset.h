@@ -2,7 +2,9 @@
 
 #include "classify.h"
 #include "local_time.h"
+#include "monitor/cycle/cycle_devices.h"
 #include "monitor/cycle/transition_log.h"
+#include "monitor/headset/alerts.h"
 #include "osc/lost_mask_datagram.h"
 
 #include <openvr.h>
@@ -18,44 +20,17 @@
 /// notifications.
 void prepareHeadsetAlerts(bool haptics, bool notify);
 
-/// What the cycle saw, for the alerts; the cycle tests the bit inline, as the battery watch's.
-struct HeadsetSighting {
-    std::uint64_t connected = 0;   ///< bit i while index i is a connected controller or tracker
-    std::uint64_t controllers = 0; ///< those of class Controller
-    BodySlot slots[64]{};
-};
-extern HeadsetSighting gHeadsetSighting;
+/// The alert of a device gone this cycle (isGone): its slot, whether it was a hand controller
+/// and its last battery level, as the table kept them from when it was last watched.
+Alert switchedOffAlert(const CycleDevices& devices, vr::TrackedDeviceIndex_t index);
 
-/// A connected controller or tracker of this cycle.
-inline void noteHeadsetDeviceSeen(vr::TrackedDeviceIndex_t index,
-                                  vr::ETrackedDeviceClass deviceClass, BodySlot slot)
-{
-    if (index >= 64)
-        return;
-    const std::uint64_t bit = std::uint64_t{1} << index;
-    gHeadsetSighting.connected |= bit;
-    if (deviceClass == vr::TrackedDeviceClass_Controller)
-        gHeadsetSighting.controllers |= bit;
-    else
-        gHeadsetSighting.controllers &= ~bit;
-    gHeadsetSighting.slots[index] = slot;
-}
+/// The watched hand controllers, a bit per index, in whose hands `alert` is felt.
+std::uint64_t hapticControllersFor(const CycleDevices& devices, const Alert& alert);
 
-/// A device that was connected is switched off (or no longer a controller or tracker).
-void noteHeadsetDeviceGone(vr::TrackedDeviceIndex_t index);
-
-/// An index this cycle skipped.
-inline void noteHeadsetDeviceAbsent(vr::TrackedDeviceIndex_t index)
-{
-    if (index < 64 && ((gHeadsetSighting.connected >> index) & 1u) != 0)
-        noteHeadsetDeviceGone(index);
-}
-
-/// The slot's console line of this cycle, if any.
-void noteHeadsetTransition(BodySlot slot, Transition transition);
-
-/// A "battery N %" warning line of this cycle.
-void noteHeadsetBatteryWarning(vr::TrackedDeviceIndex_t index, BodySlot slot, int percent);
+/// An index the cycle watches or watched the cycle before (isWatchedOrGone), with its console
+/// line of this cycle (if any) and its "battery N %" warning's N (-1 for none).
+void noteHeadsetDevice(const CycleDevices& devices, vr::TrackedDeviceIndex_t index,
+                       Transition transition, int batteryWarningPercent);
 
 /// The cycle's alerts, from what it noted and its lost mask, felt and read in the headset.
-void bringAlertsIntoHeadset(LostMask lost, const CycleMoment& moment);
+void bringAlertsIntoHeadset(const CycleDevices& devices, LostMask lost, const CycleMoment& moment);
