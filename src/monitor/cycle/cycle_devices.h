@@ -6,6 +6,7 @@
 #include <openvr.h>
 
 #include <cstdint>
+#include <cstring>
 
 // What the cycle knows of each device index, read once per cycle and handed by reference to
 // everything that looks at devices (the console lines, the battery watch, the headset's alerts,
@@ -82,13 +83,10 @@ inline bool isControllerClass(const CycleDevices& devices, vr::TrackedDeviceInde
 
 /// The pose's tracking result as the number the runtime wrote. A driver may write one the enum
 /// has no room for; read as the enum, that would be undefined, so it is read as an integer.
-int trackingResultNumber(const vr::TrackedDevicePose_t& pose);
-
-/// Starts a cycle: the pose snapshot, and this cycle's watched bits start empty.
-void startDeviceCycle(CycleDevices& devices);
-
-/// Reads index `index` (1 to 63) for this cycle: its class, type text and connection, and for a
-/// watched device its slot and serial text. `scratchType` takes the type text of every index,
-/// so only a watched one's is kept in the table.
-void readCycleDevice(CycleDevices& devices, vr::TrackedDeviceIndex_t index,
-                     PropertyText& scratchType);
+inline int trackingResultNumber(const vr::TrackedDevicePose_t& pose)
+{
+    int number = 0;
+    static_assert(sizeof number == sizeof pose.eTrackingResult, "the enum is an int");
+    std::memcpy(&number, &pose.eTrackingResult, sizeof number);
+    return number;
+}

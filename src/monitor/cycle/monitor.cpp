@@ -37,20 +37,51 @@ CycleMoment gMoment;
 /// its quit is noticed within about a second whatever the interval.
 constexpr std::uint32_t kEventCheckMs = 1000;
 
+/// Reads index `index` (1 to 63) into the table for this cycle: its class and type text, its
+/// connection (a bit in `connected`), and for a watched device its slot and serial text; returns
+/// whether it is watched. The type text of every index is read into gScratchType; the table
+/// keeps only a watched device's.
+bool readCycleDevice(CycleDevices& devices, vr::TrackedDeviceIndex_t index,
+                     std::uint64_t& connected)
+{
+    const vr::ETrackedDeviceClass deviceClass = getTrackedDeviceClass(index);
+    devices.classes[index] = deviceClass;
+    getStringTrackedDeviceProperty(index, vr::Prop_ControllerType_String, gScratchType);
+    if (!isTrackedDeviceConnected(index))
+        return false;
+    const std::uint64_t bit = std::uint64_t{1} << index;
+    connected |= bit;
+    if (deviceClass != vr::TrackedDeviceClass_Controller &&
+        deviceClass != vr::TrackedDeviceClass_GenericTracker)
+        return false;
+    devices.watched |= bit;
+    if (deviceClass == vr::TrackedDeviceClass_Controller)
+        devices.controllers |= bit;
+    else
+        devices.controllers &= ~bit;
+    devices.slots[index] = classifyConnectedDevice(deviceClass, index, gScratchType.view());
+    keepPropertyText(devices.types[index], gScratchType.view());
+    getStringTrackedDeviceProperty(index, vr::Prop_SerialNumber_String, devices.serials[index]);
+    return true;
+}
+
 /// One snapshot and one pass over devices 1 to 63 (0 is the headset) into `devices`, each
 /// index handed on as it is read, so that lines come in the order of the indices; returns the
 /// lost slots.
 LostMask scanDevices(CycleDevices& devices, bool battery, bool headset)
 {
-    startDeviceCycle(devices);
+    getDeviceToAbsoluteTrackingPose(devices.poses, kCycleDeviceCount);
     gMoment = takeCycleMoment();
+    const std::uint64_t watchedBefore = devices.watched;
+    devices.watchedBefore = watchedBefore;
+    devices.watched = 0;
+    std::uint64_t connected = 0;
     LostMask lost = 0;
     for (vr::TrackedDeviceIndex_t index = 1; index < kCycleDeviceCount; ++index) {
-        readCycleDevice(devices, index, gScratchType);
+        const bool watched = readCycleDevice(devices, index, connected);
         // The fifty-odd empty indices of a cycle cost it this bit test, not a call.
-        if (!isWatchedOrGone(devices, index))
+        if (!watched && ((watchedBefore >> index) & 1u) == 0)
             continue;
-        const bool watched = isWatched(devices, index);
         const BodySlot slot = devices.slots[index];
         const bool poseValid = watched && devices.poses[index].bPoseIsValid;
         if (watched && !poseValid)
@@ -70,6 +101,7 @@ LostMask scanDevices(CycleDevices& devices, bool battery, bool headset)
         if (read.made)
             recordBattery(index, read.level, read.charging, read.first, gMoment);
     }
+    devices.connected = connected;
     return lost;
 }
 
