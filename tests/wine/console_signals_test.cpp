@@ -59,7 +59,7 @@ int main()
 {
     static_assert(SIGBREAK == 21, "the notice prints this number");
     prepareEndDatagrams(false, false);
-    prepareEnding();
+    prepareEnding({});
     installEndTriggers();
 
     // No signal yet: the sleep lasts at least its interval.

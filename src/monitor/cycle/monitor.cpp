@@ -204,11 +204,11 @@ int runMonitor(int argc, const char* const* argv)
                  static_cast<unsigned>(options.intervalMs), oscDestinationText(options.osc).c_str(),
                  record.empty() ? "" : "; recording to ", record.c_str());
 
-    useRuntimeSystem(system);
+    useRuntimeSystem(system, stopIfEnding);
     const SleepWatch runtimeWatch{kEventCheckMs, lookAtRuntimeEvents, nullptr};
     setOscDestination(options.osc);
     prepareEndDatagrams(options.slotParams, options.battery);
-    prepareEnding();
+    prepareEnding({acknowledgeQuitExiting, closeRuntimeConnection});
     startSessionRecord(options.intervalMs);
     installEndTriggers();
     const bool headset = options.haptics || options.notify;

@@ -1,7 +1,6 @@
 #include "monitor/ending/shutdown.h"
 
 #include "console_output.h"
-#include "monitor/cycle/runtime_calls.h"
 #include "osc/send.h"
 #include "platform/command_line.h"
 #include "platform/process.h"
@@ -39,6 +38,8 @@ constexpr int kForcedEndByMs = 2900;
 constexpr int kNoticeWaitMs = 500;
 
 enum Phase : int { Running, OrderlyEnd, ForcedEnd };
+
+RuntimeEndCalls gRuntime;
 
 std::atomic<int> gTrigger{kNoTrigger};
 std::atomic<int> gPhase{Running};
@@ -85,7 +86,8 @@ EndCause causeOf(int trigger)
                                 std::string_view(notice, static_cast<std::size_t>(length)),
                                 kNoticeWaitMs);
     }
-    closeRuntimeConnection();
+    if (gRuntime.closeConnection != nullptr)
+        gRuntime.closeConnection();
     if (!gEndDatagramsTaken.exchange(true)) {
         // On the socket readied at start, so an end starts no sockets; without it on one of its
         // own, which reports what fails.
@@ -179,8 +181,9 @@ void watchTheEnd()
 
 } // namespace
 
-void prepareEnding()
+void prepareEnding(RuntimeEndCalls runtime)
 {
+    gRuntime = runtime;
     prepareWakeEvents();
     std::thread(watchTheEnd).detach();
 }
@@ -254,6 +257,7 @@ void endAfterRuntimeQuit()
     wakeMainThread(); // starts the end's deadline
     writeConsoleTextWaiting(ConsoleStream::Output, "OpenVR runtime is quitting.\n",
                             kNoticeWaitMs);
-    acknowledgeQuitExiting();
+    if (gRuntime.acknowledgeQuit != nullptr)
+        gRuntime.acknowledgeQuit();
     endInOrder(kRuntimeQuitTrigger);
 }
