@@ -18,12 +18,14 @@
 
 namespace {
 
-// The first trigger: a signal number, or one of these.
+// The first trigger: a signal number, or the cause of an end without a signal (triggerOf).
 constexpr int kNoTrigger = 0;
-constexpr int kConsoleClosingTrigger = -1;
-constexpr int kRuntimeQuitTrigger = -2;
-constexpr int kCloseTrigger = -3;
-constexpr int kSessionEndTrigger = -4;
+
+constexpr int triggerOf(EndCause cause)
+{
+    return -1 - static_cast<int>(cause);
+}
+constexpr int kRuntimeQuitTrigger = triggerOf(EndCause::RuntimeQuit);
 
 /// However an end is asked for, the process is gone this long after: a runtime call that never
 /// returns (in the cycle, or in VR_Shutdown) holds up the orderly end, not the end.
@@ -55,18 +57,9 @@ std::atomic<bool> gRecordEndWritten{false};
 
 EndCause causeOf(int trigger)
 {
-    switch (trigger) {
-    case kConsoleClosingTrigger:
-        return EndCause::ConsoleClosed;
-    case kSessionEndTrigger:
-        return EndCause::SessionEnded;
-    case kRuntimeQuitTrigger:
-        return EndCause::RuntimeQuit;
-    case kCloseTrigger:
-        return EndCause::Closed;
-    default:
-        return trigger == kHangUpSignal ? EndCause::HangUp : EndCause::Interrupt;
-    }
+    if (trigger < 0)
+        return static_cast<EndCause>(-1 - trigger);
+    return trigger == kHangUpSignal ? EndCause::HangUp : EndCause::Interrupt;
 }
 
 /// For a thread that finds another end under way: that end finishes the process under it.
@@ -203,14 +196,15 @@ void noteSessionClosing(bool consoleClosing)
 {
     int none = kNoTrigger;
     gTrigger.compare_exchange_strong(none,
-                                     consoleClosing ? kConsoleClosingTrigger : kSessionEndTrigger);
+                                     consoleClosing ? triggerOf(EndCause::ConsoleClosed)
+                                                    : triggerOf(EndCause::SessionEnded));
     wakeMainThread();
 }
 
 void noteCloseRequested()
 {
     int none = kNoTrigger;
-    gTrigger.compare_exchange_strong(none, kCloseTrigger);
+    gTrigger.compare_exchange_strong(none, triggerOf(EndCause::Closed));
     wakeMainThread();
 }
 
