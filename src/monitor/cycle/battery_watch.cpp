@@ -1,8 +1,8 @@
 #include "monitor/cycle/battery_watch.h"
 
 #include "console_output.h"
+#include "monitor/cycle/device_line.h"
 #include "monitor/cycle/runtime_calls.h"
-#include "monitor/cycle/transition_log.h"
 #include "osc/send.h"
 
 #include <cmath>
@@ -21,7 +21,7 @@ struct BatteryWatchState {
 
 // Static and all zero, so a run without --battery never touches its pages.
 BatteryWatchState gWatch[kCycleDeviceCount];
-char gLine[kMaxTransitionLineSize];
+char gLine[kMaxDeviceLineSize];
 
 // What the last battery send carried; `gChanged` when a device's values may have moved since.
 BatteryParams gSent;
