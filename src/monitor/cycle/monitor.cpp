@@ -8,6 +8,7 @@
 #include "monitor/cycle/cycle_devices.h"
 #include "monitor/cycle/default_log.h"
 #include "monitor/ending/end_triggers.h"
+#include "monitor/headset/haptics.h"
 #include "monitor/headset/headset.h"
 #include "monitor/cycle/options.h"
 #include "monitor/cycle/runtime_calls.h"
@@ -206,6 +207,8 @@ int runMonitor(int argc, const char* const* argv)
 
     useRuntimeSystem(system, stopIfEnding);
     const SleepWatch runtimeWatch{kEventCheckMs, lookAtRuntimeEvents, nullptr};
+    // The haptic patterns' pulses are made in the interval's wait, each when it is due.
+    const SleepWakeUp hapticPulses{nextHapticPulse, playDueHapticPulses};
     setOscDestination(options.osc);
     prepareEndDatagrams(options.slotParams, options.battery);
     prepareEnding({acknowledgeQuitExiting, closeRuntimeConnection});
@@ -232,6 +235,7 @@ int runMonitor(int argc, const char* const* argv)
             drainRuntimeEvents();
         if (headset)
             bringAlertsIntoHeadset(devices, lost, gMoment);
-        sleepUnlessEnding(options.intervalMs, options.exitWithRuntime ? &runtimeWatch : nullptr);
+        sleepUnlessEnding(options.intervalMs, options.exitWithRuntime ? &runtimeWatch : nullptr,
+                          options.haptics ? &hapticPulses : nullptr);
     }
 }
