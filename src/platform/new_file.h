@@ -41,7 +41,15 @@ HiddenFile createHiddenFile(const std::filesystem::path& folder);
 int nameHiddenFile(HiddenFile& hidden, const std::filesystem::path& path);
 
 /// Closes a hidden file that never got its name, and removes it.
-void discardHiddenFile(HiddenFile& hidden);
+inline void discardHiddenFile(HiddenFile& hidden)
+{
+    if (hidden.file != nullptr)
+        std::fclose(hidden.file);
+    hidden.file = nullptr;
+    if (!hidden.temporaryName.empty())
+        removeAtOnce(hidden.temporaryName, false);
+    hidden.temporaryName.clear();
+}
 
 /// Holds `file` for as long as it stays open, against other processes that ask the same
 /// (flock on POSIX; on Windows a lock on a byte far past any end, so readers read on).

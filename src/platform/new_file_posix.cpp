@@ -121,16 +121,6 @@ int nameHiddenFile(HiddenFile& hidden, const std::filesystem::path& path)
     return 0;
 }
 
-void discardHiddenFile(HiddenFile& hidden)
-{
-    if (hidden.file != nullptr)
-        std::fclose(hidden.file);
-    hidden.file = nullptr;
-    if (!hidden.temporaryName.empty())
-        unlink(hidden.temporaryName.c_str());
-    hidden.temporaryName.clear();
-}
-
 SessionHold holdForSession(std::FILE* file)
 {
     if (flock(fileno(file), LOCK_EX | LOCK_NB) == 0)

@@ -123,6 +123,18 @@ class EndDeadline(E2ETest):
                 self.assertIn('"how":"interrupt"', end)
 
 
+def interrupt_and_time(session):
+    """Interrupts the program; returns what it left and the seconds it took to end."""
+    asked = time.monotonic()
+    session.interrupt()
+    try:
+        session.process.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        pass
+    ended = time.monotonic() - asked
+    return session.finish(timeout=20), ended
+
+
 class BlockedOutput(E2ETest):
     """A console that takes nothing for a while (a paused terminal, a selection in a Windows
     console) holds up no cycle; what could not wait is counted and said once output flows."""
@@ -205,14 +217,7 @@ class EndWithBlockedOutput(E2ETest):
                 session.receiver.wait_for(30, timeout=30)
                 if stall_frame:
                     session.wait_for_trace("stall", timeout=20)
-                asked = time.monotonic()
-                session.interrupt()
-                try:
-                    session.process.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    pass
-                ended = time.monotonic() - asked
-                run = session.finish()
+                run, ended = interrupt_and_time(session)
                 self.assertEqual(run.returncode, 0, run.stderr)
                 self.assertLess(ended, 3.0)
                 self.assertEqual(run.masks[-1], 0)
@@ -259,16 +264,6 @@ class StuckFiles(E2ETest):
         self.addCleanup(thread.join, 10)
         return got
 
-    def interrupt_and_time(self, session):
-        asked = time.monotonic()
-        session.interrupt()
-        try:
-            session.process.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            pass
-        ended = time.monotonic() - asked
-        return session.finish(timeout=20), ended
-
     def test_an_end_waits_on_no_file(self):
         from test_slot_params import cycles_of
         for which in ("--log", "--record"):
@@ -279,7 +274,7 @@ class StuckFiles(E2ETest):
                 session.start("--slot-params", which, fifo)
                 # Polling goes on long after the pipe and the queue behind it are full.
                 session.receiver.wait_for(13 * self.FRAMES_TO_FILL, timeout=60)
-                run, ended = self.interrupt_and_time(session)
+                run, ended = interrupt_and_time(session)
                 self.assertEqual(run.returncode, 0, run.stderr)
                 self.assertLess(ended, 3.0)
                 self.assertEqual(cycles_of(run.datagrams)[-1], self.ZERO_SET)
@@ -304,7 +299,7 @@ class StuckFiles(E2ETest):
                 while not re.search(pattern, said()):
                     self.assertLess(time.monotonic(), deadline, "no count of dropped lines")
                     time.sleep(0.05)
-                run, _ = self.interrupt_and_time(session)
+                run, _ = interrupt_and_time(session)
                 self.assertEqual(run.returncode, 0, run.stderr)
                 self.assertEqual(run.masks[-1], 0)
                 told = re.findall(pattern, run.stderr)
