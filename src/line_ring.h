@@ -20,8 +20,8 @@ struct LineRing {
         std::uint32_t length = 0;
     };
 
-    char bytes[kBytes];
-    Line lines[kLines];
+    char bytes[kBytes]{};
+    Line lines[kLines]{};
     std::size_t headLine = 0;
     std::size_t lineCount = 0;
     std::size_t headByte = 0;
