@@ -78,6 +78,8 @@ TEST(DecodeHttpResponse, ReadsEachKindOfBodyAndRefusesBadHeads)
          "HTTP status 500"},
         {"not HTTP", "SSH-2.0-OpenSSH_9.2\r\n\r\n", false, HttpProgress::failed,
          "bad HTTP: no status line"},
+        {"not HTTP, known from its first byte", "\x16\x03\x01", false, HttpProgress::failed,
+         "bad HTTP: no status line"},
         {"HTTP/2", "HTTP/2 200\r\n\r\n", false, HttpProgress::failed, "bad HTTP: no status line"},
         {"a status of two digits", "HTTP/1.1 20 OK\r\n\r\n", false, HttpProgress::failed,
          "bad HTTP: no status line"},

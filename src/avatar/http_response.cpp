@@ -183,6 +183,10 @@ HttpProgress decodeHttpResponse(HttpResponseDecoder& decoder, const char* data, 
                                          std::to_string(kMostHttpHeadBytes / 1024) + " KB");
             decoder.line.push_back(c);
             const std::string& head = decoder.line;
+            // Something other than HTTP shows in its first bytes: no need to wait for more.
+            constexpr std::string_view kVersion = "HTTP/1.";
+            if (head.size() <= kVersion.size() && kVersion.substr(0, head.size()) != head)
+                return fail(decoder, "bad HTTP: no status line");
             if (c == '\n' && head.size() >= 2 &&
                 (head[head.size() - 2] == '\n' ||
                  (head.size() >= 3 && head[head.size() - 2] == '\r' &&
