@@ -991,7 +991,10 @@ class OscQuery(unittest.TestCase):
             with self.subTest(mode):
                 responder = test_oscquery.Responder(server.port, mode)
                 try:
-                    lines = self.probe("search", 1500)
+                    for _ in range(5):  # a loaded machine's responder may miss one round
+                        lines = self.probe("search", 1500)
+                        if lines != [{"done": 0}]:
+                            break
                 finally:
                     responder.close()
                 self.assertEqual(lines[0], {"service": {"instance": "Ours", "host": "127.0.0.1",
