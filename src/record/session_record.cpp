@@ -221,8 +221,9 @@ std::string sessionRecordPath()
 
 void takeBackUnstartedRecordAtOnce()
 {
-    if (!fileWriterOpen(gRecordFile) || gRecordFile.named.load())
+    if (gRecordFile.named.load())
         return;
+    // The folders too while the file is still being opened: they are made first.
     takeBackUnnamedFileAtOnce(gRecordFile);
     if (!gFoldersMade.load(std::memory_order_acquire))
         return;
