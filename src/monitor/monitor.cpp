@@ -6,6 +6,7 @@
 #include "local_time.h"
 #include "monitor/battery_watch.h"
 #include "monitor/default_log.h"
+#include "monitor/destination_lock.h"
 #include "monitor/end_triggers.h"
 #include "monitor/headset.h"
 #include "monitor/options.h"
@@ -166,6 +167,7 @@ int runMonitor(int argc, const char* const* argv)
         openDefaultLog(startLine);
     for (const std::string& warning : options.warnings)
         printConsole(ConsoleStream::Error, "trackwatch: %s\n", warning.c_str());
+    holdDestinationLock(options.osc);
     // A record that cannot be written is found out before the runtime is touched.
     if (options.record && !openSessionRecord(options.recordPath))
         return 1;

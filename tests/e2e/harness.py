@@ -177,6 +177,9 @@ class Session:
             "STANDIN_SCENARIO": str(self.scenario_path),
             "STANDIN_TRACE": str(self.trace_path),
             "STANDIN_APPS": str(self.apps_path),
+            # The lock files of the destinations, kept apart from other tests' (and the user's)
+            # copies, which send to the same 127.0.0.1:9000 in their own network namespaces.
+            "XDG_RUNTIME_DIR": str(self.dir),
         })
         if snapshots:
             self.env["STANDIN_SNAPSHOTS"] = str(self.snapshots_path)

@@ -170,6 +170,20 @@ class RuntimeQuit(WineTest, test_lifecycle.RuntimeQuit):
     pass
 
 
+class TwoCopies(WineTest, test_lifecycle.TwoCopies):
+    """Console copies hold their lock in %LOCALAPPDATA%\\trackwatch."""
+
+    def lock_file(self, session, folder=None):
+        return wine_harness.PREFIX.registry.parents[1] / "trackwatch" / \
+            "trackwatch-127.0.0.1-9000.lock"
+
+    def pid_of(self, process):
+        return None  # a Windows process number, which only the lock file tells
+
+    test_without_a_runtime_folder_the_state_folder = not_on_windows(
+        "the XDG folders; the lock is in %LOCALAPPDATA%")(lambda self: None)
+
+
 class SlotParams(WineTest, test_slot_params.SlotParams):
     test_every_end_sends_them_false = not_on_windows(
         "sends SIGTERM and SIGHUP; the console's ends are in WindowsInterrupt")(lambda self: None)
