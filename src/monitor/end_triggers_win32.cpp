@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <csignal>
 #include <cwctype>
 #include <iterator>
@@ -139,17 +140,30 @@ std::wstring imageNameOf(HANDLE process)
     return name;
 }
 
-/// What handled unhandled exceptions before (the C runtime's own), which still gets them.
-LPTOP_LEVEL_EXCEPTION_FILTER gPreviousExceptionFilter = nullptr;
+/// Set by the first thread whose exception reaches the filter: a second one, or one raised by
+/// the filter itself, ends the process without going through it again.
+std::atomic<bool> gDying{false};
 
 /// A crash (an access violation in the runtime's client library, a stack overflow): the avatar
-/// is reset with nothing but sendto, then the exception goes on as it would have, and the
-/// process ends of it. The record gets no end line; nothing is written anywhere.
+/// is reset with nothing but sendto, then the process ends at once with the exception's code,
+/// as it would have of it, but before anything else can run: what comes after the filter may
+/// hang (a debugger that is not there, a stack overflow's broken thread), and a hung process
+/// would later write the record an end it never had. Nothing is written anywhere.
 LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* exception)
 {
-    sendEndOnCrash();
-    return gPreviousExceptionFilter != nullptr ? gPreviousExceptionFilter(exception)
-                                               : EXCEPTION_CONTINUE_SEARCH;
+    if (!gDying.exchange(true))
+        sendEndOnCrash();
+    TerminateProcess(GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_CONTINUE_SEARCH; // not reached: the process is gone
+}
+
+/// A stack overflow leaves the thread it happens on no stack for the filter but what this
+/// keeps back: every thread that calls into the runtime (whose client library may overflow it)
+/// calls it before its first call.
+void keepStackForTheFilter()
+{
+    ULONG stackKept = 64 * 1024;
+    SetThreadStackGuarantee(&stackKept);
 }
 
 /// abort() (std::terminate too): the C runtime ends the process once this returns.
@@ -175,10 +189,10 @@ void prepareEndTriggers()
     SetConsoleCtrlHandler(nullptr, FALSE);
     SetConsoleCtrlHandler(onStartUpConsoleControl, TRUE);
     // Whatever ends the process without an end of ours still resets the avatar; a stack
-    // overflow leaves the main thread room enough for the filter.
-    ULONG stackKept = 64 * 1024;
-    SetThreadStackGuarantee(&stackKept);
-    gPreviousExceptionFilter = SetUnhandledExceptionFilter(onUnhandledException);
+    // overflow leaves the main thread, the only one that calls into the runtime, room enough
+    // for the filter.
+    keepStackForTheFilter();
+    SetUnhandledExceptionFilter(onUnhandledException);
     std::signal(SIGABRT, onAbort);
 }
 

@@ -328,20 +328,23 @@ class WindowsCrash(WineTest):
     process ends of the crash as it would have."""
 
     mixed_datagrams = True
-    # (A stack overflow is left out: under wine the process did not end of one within a
-    # minute, so that case is for a Windows machine.)
+    # (name, scenario line, exit status: the exception's code, which wine gives as its low
+    # byte, or abort()'s 3)
     CASES = [
-        ("access violation", "crash segv 3 GetTrackedDeviceClass 2"),
-        ("abort", "crash abort 3 GetStringTrackedDeviceProperty 3"),
+        ("access violation", "crash segv 3 GetTrackedDeviceClass 2", 0xC0000005 & 0xFF),
+        ("abort", "crash abort 3 GetStringTrackedDeviceProperty 3", 3),
+        ("stack overflow", "crash overflow 3 IsTrackedDeviceConnected 1", 0xC00000FD & 0xFF),
     ]
 
     def test_a_crash_inside_a_runtime_call(self):
-        for name, line in self.CASES:
+        for name, line, status in self.CASES:
             with self.subTest(name), self.session(BODY + line + "\n") as session:
                 record = session.dir / "r.jsonl"
                 run = session.run("--slot-params", "--record", record,
                                   timeout=60)
-                self.assertNotEqual(run.returncode, 0)
+                # Ended of the crash at once: a process left hanging would write an end line
+                # when it is later closed.
+                self.assertEqual(run.returncode, status)
                 self.assertEqual([c.name for c in run.trace if not c.is_call][-1:], ["crash"])
                 self.assertNotIn("Interrupt signal", run.stdout)
                 end = run.datagrams[-13:]
