@@ -722,6 +722,34 @@ class UnicodePaths(WineTest):
                 self.assertEqual(list(home.iterdir()), [])
 
 
+class WindowsPathWords(WineTest):
+    """Paths a Windows user types that the library's own path handling misreads."""
+
+    def test_a_drive_without_a_folder_is_that_drive_s_current_folder(self):
+        # The program runs in the session's folder, on wine's Z: drive.
+        with self.session(BODY) as session:
+            session.start("--record", "Z:sessions", "--log", "Z:t.log")
+            session.receiver.wait_for(2, timeout=20)
+            session.interrupt()
+            run = session.finish(timeout=20)
+            self.assertCleanShutdown(run)
+            self.assertEqual(run.stderr, "")
+            [record] = (session.dir / "sessions").iterdir()
+            self.assertIn('"how":"interrupt"', record.read_text())
+            [folder] = wine_harness.PREFIX.windows_paths(session.dir / "sessions")
+            self.assertIn(f"; recording to {folder}\\{record.name}\n",
+                          (session.dir / "t.log").read_text())
+
+    def test_a_folder_given_to_log(self):
+        with self.session(BODY) as session:
+            [folder] = wine_harness.PREFIX.windows_paths(session.dir)
+            run = session.run("--log", folder, timeout=20)
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(run.stderr.splitlines(),
+                         [f"trackwatch: cannot open the log {folder}: is a folder"])
+        self.assertEqual(run.trace, [])
+
+
 class InitErrorSymbols(WineTest):
     def test_every_code_reads_as_on_linux(self):
         # The package's loader is older than the header and its own table misses or misspells
