@@ -35,6 +35,7 @@ import test_startup
 
 BODY = harness.BODY
 SESSION_END = BUILD / "tests" / "wine" / "send_session_end.exe"
+HOLD_FILE = BUILD / "tests" / "wine" / "hold_file.exe"
 PACKAGE = BUILD / "package" / "trackwatch-windows-x64"
 INIT_ERROR_SYMBOLS = BUILD / "tests" / "wine" / "init_error_symbols.exe"
 PACKAGE_ZIP = BUILD / "package" / "trackwatch-windows-x64.zip"
@@ -599,6 +600,51 @@ class Windowless(WineTest):
         shutil.rmtree(folder, ignore_errors=True)
         self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
         return folder / "trackwatch.log"
+
+    def hold(self, path, how):
+        """Holds `path` open from another program, as `hold_file.exe` does it `how`."""
+        holder = subprocess.Popen(["wine", str(HOLD_FILE), self.windows_path(path), how],
+                                  env=wine_harness.PREFIX.env, stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
+        def release():
+            holder.stdin.close()
+            holder.wait(timeout=30)
+            holder.stdout.close()
+        self.addCleanup(release)
+        self.assertEqual(holder.stdout.readline().strip(), b"held")
+
+    def test_a_default_log_another_program_holds(self):
+        # (how it is held, what it held before, the file the run's lines go to, what it says)
+        cases = [
+            ("writers", b"old\n" * 300_000, "trackwatch.log",
+             r"^trackwatch: this log is over 1 MiB and was not moved to .*\\trackwatch\\"
+             r"trackwatch\.log\.1: another program holds it open$"),
+            ("exclusive", b"", "trackwatch-2.log",
+             r"^trackwatch: this log is trackwatch-2\.log because .*\\trackwatch\\"
+             r"trackwatch\.log cannot be opened: another program holds it open$"),
+        ]
+        for how, earlier, name, said in cases:
+            with self.subTest(how):
+                log = self.default_log()
+                log.parent.mkdir(parents=True)
+                log.write_bytes(earlier)
+                self.hold(log, how)
+                with self.session(SETTLED, binary=WINDOWLESS) as session:
+                    session.start()
+                    session.receiver.wait_for(3, timeout=20)
+                    self.close_window("trackwatchw.exe")
+                    run = session.finish(timeout=20)
+                self.assertEqual(run.returncode, 0)
+                self.assertFalse((log.parent / "trackwatch.log.1").exists())
+                lines = (log.parent / name).read_bytes()[len(earlier):].decode().splitlines()
+                self.assertEqual(len([l for l in lines if re.match(said, l)]), 1, lines)
+                if name != "trackwatch.log":
+                    self.assertRegex(lines[0], said)  # its first line says why
+                lines = [l for l in lines if not re.match(said, l)]
+                self.assertRegex(lines[0], r"^trackwatch \S+ started ")
+                self.assertTrue(lines[1].startswith("connected to the OpenVR runtime"), lines)
+                self.assertIn("#1 [knuckles|L] Tracking", "\n".join(lines))
 
     def test_what_it_says_before_a_log_is_open_goes_to_its_default_log(self):
         log = self.default_log()
