@@ -155,4 +155,7 @@ void prepareEndTriggers()
     }
 }
 
-void endEarlierInstance() {}
+bool endEarlierInstance()
+{
+    return true;
+}

@@ -158,7 +158,8 @@ int runMonitor(int argc, const char* const* argv)
     }
     // Before the log: an earlier windowless instance still has it open, and moving it aside
     // would fail while it does.
-    endEarlierInstance();
+    if (!endEarlierInstance())
+        return endBeforeTheLog(0);
     // A log that cannot be written is found out before the runtime is touched; the windowless
     // build, which has no console, always keeps one, but monitors on without it.
     if (options.log && !openConsoleLog(options.logPath, startLine))

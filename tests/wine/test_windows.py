@@ -723,6 +723,75 @@ class Windowless(WineTest):
                 self.assertEqual(running.wait(timeout=20), 0)
 
 
+class WindowlessCopies(WineTest):
+    """Any number of trackwatchw.exe started at any spacing leave exactly one, the newest; each
+    that ended after it connected sent its zero; what one copy says in the headset is said once."""
+
+    # The right hand lost throughout, so no cycle sends 0 (and hands never alert); the waist
+    # lost from frame 16, whose alert comes 2 s later, when only one copy runs.
+    SCENARIO = ("device 1 class=2 role=1 type=knuckles serial=L valid=1\n"
+                "device 2 class=2 role=2 type=knuckles serial=R valid=0\n"
+                "device 3 class=3 type=vive_tracker_waist serial=W valid=1:15,0\n")
+    # (copies, seconds between starts, a connection that takes 1.5 s)
+    CASES = [(3, 0, False), (10, 0, False), (3, 0.3, True)]
+
+    def test_the_newest_is_left(self):
+        for count, spacing, slow in self.CASES:
+            scenario = self.SCENARIO + ("init_stall 1500\n" if slow else "")
+            with self.subTest(count=count, spacing=spacing), \
+                    self.session(scenario, binary=WINDOWLESS) as session:
+                logs = [session.dir / f"{n}.log" for n in range(count)]
+                paths = wine_harness.PREFIX.windows_paths(*logs)
+                programs = []
+                for path in paths:
+                    programs.append(subprocess.Popen(
+                        ["wine", str(WINDOWLESS), "--notify", "--log", path], env=session.env,
+                        cwd=session.dir, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                        stderr=subprocess.DEVNULL))
+                    self.addCleanup(programs[-1].kill)
+                    time.sleep(spacing)
+                deadline = time.monotonic() + 60
+                while sum(p.poll() is None for p in programs) > 1:
+                    self.assertLess(time.monotonic(), deadline, "more than one still runs")
+                    time.sleep(0.05)
+                [running] = [p for p in programs if p.poll() is None]
+                self.assertEqual([p.returncode for p in programs if p is not running],
+                                 [0] * (count - 1))
+                if spacing:
+                    self.assertIs(running, programs[-1], "the newest is left")
+                # From here on only one sends: every cycle's datagram once.
+                session.receiver.wait_for(session.receiver.count() + 3, timeout=30)
+                sent = session.receiver.count()
+                time.sleep(2)
+                sent = session.receiver.count() - sent
+                self.assertLessEqual(sent, 11, f"{sent} datagrams in 2 s at 200 ms")
+                self.assertGreaterEqual(sent, 8)
+                # Every copy that connected and was ended sent its zero.
+                connected = [c for c in session.read_trace() if c.name == "Init"]
+                self.assertEqual(session.receiver.masks().count(0), len(connected) - 1)
+                # The waist's alert, in the survivor alone.
+                deadline = time.monotonic() + 30
+                while not [c for c in session.read_trace() if c.name == "CreateNotification"]:
+                    self.assertLess(time.monotonic(), deadline, "no alert")
+                    time.sleep(0.1)
+                survivor = logs[programs.index(running)].read_text().splitlines()
+                self.assertFalse([l for l in survivor if "going on beside" in l], survivor)
+                # It says so of each it ended; started together, some may have left before
+                # it started (for one started later still).
+                ended = [l for l in survivor if l.startswith("trackwatch: ended the earlier")]
+                self.assertIn(len(ended), [count - 1] if spacing else range(1, count), survivor)
+                subprocess.run(["wine", str(SESSION_END), "wm-close", "trackwatchw.exe"],
+                               env=wine_harness.PREFIX.env, stdin=subprocess.DEVNULL,
+                               capture_output=True, timeout=60)
+                self.assertEqual(running.wait(timeout=20), 0)
+                session.receiver.drain()
+                self.assertEqual(session.receiver.masks().count(0), len(connected))
+                self.assertEqual(session.receiver.masks()[-1], 0)
+                self.assertEqual(
+                    [c.args[5:] for c in session.read_trace() if c.name == "CreateNotification"],
+                    [["Waist", "lost"]])
+
+
 class UnicodePaths(WineTest):
     """Paths outside the ANSI code page, given on the command line as Windows passes them
     (CreateProcessW's wide command line, here from wine's UTF-8 one)."""
