@@ -2,6 +2,8 @@
 
 #include "osc/osc_destination.h"
 
+#include <string>
+
 // Two copies of the program that send to one destination make the avatar flicker between their
 // masks. Each copy holds a lock file for its destination while it runs, so that a later one can
 // say so: in $XDG_RUNTIME_DIR (else $XDG_STATE_HOME/trackwatch, ~/.local/state/trackwatch), on
@@ -13,3 +15,10 @@
 /// its own, so that the copy that runs on holds it once the other ends. Nothing is said when no
 /// lock file can be had (no such folder): it only ever serves that one line.
 void holdDestinationLock(const OscDestination& destination);
+
+/// The lock file's name for `destination`: trackwatch-127.0.0.1-9000.lock. (Per platform, the
+/// folder it is in and the lock.)
+std::string destinationLockName(const OscDestination& destination);
+
+/// The line of a copy that finds the lock held by process `holder`.
+void sayAnotherSendsThere(unsigned long holder, const OscDestination& destination);

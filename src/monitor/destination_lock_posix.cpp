@@ -1,6 +1,5 @@
 #include "monitor/destination_lock.h"
 
-#include "console_output.h"
 #include "platform/process.h"
 
 #include <fcntl.h>
@@ -103,9 +102,7 @@ void holdDestinationLock(const OscDestination& destination)
     const fs::path folder = lockFolder();
     if (folder.empty())
         return;
-    const std::string text = oscDestinationText(destination);
-    std::string name = "trackwatch-" + text + ".lock";
-    name[name.find(':')] = '-';
+    const std::string name = destinationLockName(destination);
     // Never closed: the lock is held until the process ends, and goes with it.
     const int descriptor =
         open((folder / name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -117,10 +114,7 @@ void holdDestinationLock(const OscDestination& destination)
     }
     if (errno != EWOULDBLOCK)
         return;
-    printConsole(ConsoleStream::Error,
-                 "trackwatch: another trackwatch (process %ld) sends to %s too; the avatar shows "
-                 "whichever sent last\n",
-                 waitForHolder(descriptor), text.c_str());
+    sayAnotherSendsThere(static_cast<unsigned long>(waitForHolder(descriptor)), destination);
     std::thread([descriptor] {
         blockSignalsOnThisThread();
         int result = 0;

@@ -1,6 +1,5 @@
 #include "monitor/destination_lock.h"
 
-#include "console_output.h"
 
 #include <windows.h>
 
@@ -102,9 +101,7 @@ void holdDestinationLock(const OscDestination& destination)
     const fs::path folder = lockFolder();
     if (folder.empty())
         return;
-    const std::string text = oscDestinationText(destination);
-    std::string name = "trackwatch-" + text + ".lock";
-    name[name.find(':')] = '-';
+    const std::string name = destinationLockName(destination);
     // Never closed: the lock is held until the process ends, and goes with it.
     const HANDLE file =
         CreateFileW((folder / fs::u8path(name)).c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -118,10 +115,7 @@ void holdDestinationLock(const OscDestination& destination)
     }
     if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING)
         return;
-    printConsole(ConsoleStream::Error,
-                 "trackwatch: another trackwatch (process %lu) sends to %s too; the avatar shows "
-                 "whichever sent last\n",
-                 waitForHolder(file), text.c_str());
+    sayAnotherSendsThere(waitForHolder(file), destination);
     const HANDLE thread = CreateThread(nullptr, 0, waitForTheLock, file, 0, nullptr);
     if (thread != nullptr)
         CloseHandle(thread);

@@ -124,7 +124,7 @@ class TwoCopies(E2ETest):
             "whichever sent last\n")
 
     def lock_file(self, session, folder=None):
-        return (folder or session.dir) / "trackwatch-127.0.0.1-9000.lock"
+        return (folder or session.runtime_dir) / "trackwatch-127.0.0.1-9000.lock"
 
     def pid_of(self, process):
         """The number the program knows itself by."""
