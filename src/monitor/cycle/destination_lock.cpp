@@ -2,17 +2,18 @@
 
 #include "console_output.h"
 
-std::string destinationLockName(const OscDestination& destination)
+#include <string>
+
+void holdDestinationLock(const OscDestination& destination)
 {
+    const std::filesystem::path folder = destinationLockFolder();
+    if (folder.empty())
+        return;
     std::string name = "trackwatch-" + oscDestinationText(destination) + ".lock";
     name[name.find(':')] = '-'; // no colon in a Windows file name
-    return name;
-}
-
-void sayAnotherSendsThere(unsigned long holder, const OscDestination& destination)
-{
-    printConsole(ConsoleStream::Error,
-                 "trackwatch: another trackwatch (process %lu) sends to %s too; the avatar shows "
-                 "whichever sent last\n",
-                 holder, oscDestinationText(destination).c_str());
+    if (const unsigned long holder = takeLockOrWaitForIt(folder / std::filesystem::u8path(name)))
+        printConsole(ConsoleStream::Error,
+                     "trackwatch: another trackwatch (process %lu) sends to %s too; the avatar "
+                     "shows whichever sent last\n",
+                     holder, oscDestinationText(destination).c_str());
 }

@@ -2,7 +2,7 @@
 
 #include "osc/osc_destination.h"
 
-#include <string>
+#include <filesystem>
 
 // Two copies of the program that send to one destination make the avatar flicker between their
 // masks. Each copy holds a lock file for its destination while it runs, so that a later one can
@@ -16,9 +16,12 @@
 /// lock file can be had (no such folder): it only ever serves that one line.
 void holdDestinationLock(const OscDestination& destination);
 
-/// The lock file's name for `destination`: trackwatch-127.0.0.1-9000.lock. (Per platform, the
-/// folder it is in and the lock.)
-std::string destinationLockName(const OscDestination& destination);
+// Per platform (destination_lock_posix.cpp, _win32.cpp):
 
-/// The line of a copy that finds the lock held by process `holder`.
-void sayAnotherSendsThere(unsigned long holder, const OscDestination& destination);
+/// The folder of the lock files, created where it is the program's own; empty without one.
+std::filesystem::path destinationLockFolder();
+
+/// Takes the lock of `file` for the rest of the run and returns 0; when another process holds
+/// it, returns that process's number and waits for it on a thread of its own. 0 too when the
+/// file cannot be had.
+unsigned long takeLockOrWaitForIt(const std::filesystem::path& file);

@@ -31,28 +31,6 @@ fs::path absoluteFolderFromEnvironment(const char* name)
     return value && value[0] == '/' ? fs::path(value) : fs::path();
 }
 
-/// $XDG_RUNTIME_DIR when it is there; else the state folder, created.
-fs::path lockFolder()
-{
-    std::error_code error;
-    if (fs::path runtime = absoluteFolderFromEnvironment("XDG_RUNTIME_DIR");
-        !runtime.empty() && fs::is_directory(runtime, error))
-        return runtime;
-    fs::path state = absoluteFolderFromEnvironment("XDG_STATE_HOME");
-    if (state.empty()) {
-        fs::path home = absoluteFolderFromEnvironment("HOME");
-        if (home.empty())
-            if (const passwd* user = getpwuid(getuid()); user && user->pw_dir && user->pw_dir[0] == '/')
-                home = user->pw_dir;
-        if (home.empty())
-            return {};
-        state = home / ".local" / "state";
-    }
-    const fs::path folder = state / "trackwatch";
-    fs::create_directories(folder, error);
-    return fs::is_directory(folder, error) ? folder : fs::path();
-}
-
 /// Writes this process's number over whatever the file held: the holder's number is the file.
 void writeHolder(int descriptor)
 {
@@ -85,7 +63,8 @@ bool processExists(long number)
 /// have yet, and the file may still name the one before it.
 long waitForHolder(int descriptor)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHolderNumberWaitMs);
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kHolderNumberWaitMs);
     for (;;) {
         const long number = readHolder(descriptor);
         if ((number != 0 && number != getpid() && processExists(number)) ||
@@ -97,24 +76,42 @@ long waitForHolder(int descriptor)
 
 } // namespace
 
-void holdDestinationLock(const OscDestination& destination)
+/// $XDG_RUNTIME_DIR when it is there; else the state folder, created.
+fs::path destinationLockFolder()
 {
-    const fs::path folder = lockFolder();
-    if (folder.empty())
-        return;
-    const std::string name = destinationLockName(destination);
+    std::error_code error;
+    if (fs::path runtime = absoluteFolderFromEnvironment("XDG_RUNTIME_DIR");
+        !runtime.empty() && fs::is_directory(runtime, error))
+        return runtime;
+    fs::path state = absoluteFolderFromEnvironment("XDG_STATE_HOME");
+    if (state.empty()) {
+        fs::path home = absoluteFolderFromEnvironment("HOME");
+        if (home.empty())
+            if (const passwd* user = getpwuid(getuid());
+                user && user->pw_dir && user->pw_dir[0] == '/')
+                home = user->pw_dir;
+        if (home.empty())
+            return {};
+        state = home / ".local" / "state";
+    }
+    const fs::path folder = state / "trackwatch";
+    fs::create_directories(folder, error);
+    return fs::is_directory(folder, error) ? folder : fs::path();
+}
+
+unsigned long takeLockOrWaitForIt(const fs::path& file)
+{
     // Never closed: the lock is held until the process ends, and goes with it.
-    const int descriptor =
-        open((folder / name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int descriptor = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (descriptor < 0)
-        return;
+        return 0;
     if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
         writeHolder(descriptor);
-        return;
+        return 0;
     }
     if (errno != EWOULDBLOCK)
-        return;
-    sayAnotherSendsThere(static_cast<unsigned long>(waitForHolder(descriptor)), destination);
+        return 0;
+    const long holder = waitForHolder(descriptor);
     std::thread([descriptor] {
         blockSignalsOnThisThread();
         int result = 0;
@@ -124,4 +121,5 @@ void holdDestinationLock(const OscDestination& destination)
         if (result == 0)
             writeHolder(descriptor);
     }).detach();
+    return static_cast<unsigned long>(holder);
 }

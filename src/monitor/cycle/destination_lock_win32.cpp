@@ -18,19 +18,6 @@ constexpr DWORD kLockedByteHigh = 1;
 /// How long a copy that finds the lock held waits for its holder's number to be written.
 constexpr ULONGLONG kHolderNumberWaitMs = 500;
 
-fs::path lockFolder()
-{
-    const DWORD size = GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
-    if (size == 0)
-        return {};
-    std::wstring localAppData(size, L'\0');
-    localAppData.resize(GetEnvironmentVariableW(L"LOCALAPPDATA", localAppData.data(), size));
-    std::error_code error;
-    const fs::path folder = fs::path(localAppData) / L"trackwatch";
-    fs::create_directories(folder, error);
-    return fs::is_directory(folder, error) ? folder : fs::path();
-}
-
 bool lockByte(HANDLE file, DWORD flags)
 {
     OVERLAPPED at{};
@@ -96,27 +83,36 @@ DWORD WINAPI waitForTheLock(void* file)
 
 } // namespace
 
-void holdDestinationLock(const OscDestination& destination)
+fs::path destinationLockFolder()
 {
-    const fs::path folder = lockFolder();
-    if (folder.empty())
-        return;
-    const std::string name = destinationLockName(destination);
+    const DWORD size = GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
+    if (size == 0)
+        return {};
+    std::wstring localAppData(size, L'\0');
+    localAppData.resize(GetEnvironmentVariableW(L"LOCALAPPDATA", localAppData.data(), size));
+    std::error_code error;
+    const fs::path folder = fs::path(localAppData) / L"trackwatch";
+    fs::create_directories(folder, error);
+    return fs::is_directory(folder, error) ? folder : fs::path();
+}
+
+unsigned long takeLockOrWaitForIt(const fs::path& path)
+{
     // Never closed: the lock is held until the process ends, and goes with it.
-    const HANDLE file =
-        CreateFileW((folder / fs::u8path(name)).c_str(), GENERIC_READ | GENERIC_WRITE,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return;
+        return 0;
     if (lockByte(file, LOCKFILE_FAIL_IMMEDIATELY)) {
         writeHolder(file);
-        return;
+        return 0;
     }
     if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING)
-        return;
-    sayAnotherSendsThere(waitForHolder(file), destination);
+        return 0;
+    const unsigned long holder = waitForHolder(file);
     const HANDLE thread = CreateThread(nullptr, 0, waitForTheLock, file, 0, nullptr);
     if (thread != nullptr)
         CloseHandle(thread);
+    return holder;
 }
