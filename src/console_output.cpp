@@ -2,6 +2,7 @@
 
 #include "file_writer.h"
 #include "line_ring.h"
+#include "platform/new_file.h"
 #include "platform/process.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 #include <mutex>
 #include <thread>
 
@@ -181,8 +183,13 @@ bool openConsoleLog(const std::string& path, std::string_view startLine)
     setup.tell = tellOnStandardError;
     errno = 0;
     if (!openFileWriter(gLog, setup)) {
+        const int error = errno;
+        std::error_code folderError;
+        // Windows says a folder is "Permission denied", Linux "Is a directory".
+        const bool folder = std::filesystem::is_directory(pathFromArgument(path), folderError);
         printConsole(ConsoleStream::Error, "trackwatch: cannot open the log %s: %s\n",
-                     path.c_str(), errno != 0 ? std::strerror(errno) : "cannot be opened");
+                     path.c_str(),
+                     folder ? "is a folder" : error != 0 ? std::strerror(error) : "cannot be opened");
         return false;
     }
     std::atexit(drainLogAtExit);

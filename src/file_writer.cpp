@@ -82,7 +82,7 @@ int nameWithFirstLines(FileWriter& writer, std::string_view text)
     }
     for (int count = state.firstCount; count < 10000; ++count) {
         const std::string name = numberedFileName(state.setup.path, count);
-        const fs::path path = fs::u8path(name);
+        const fs::path path = pathFromArgument(name);
         const int error = nameHiddenFile(state.hidden, path);
         if (error == 0) {
             state.file.store(state.hidden.file);
@@ -253,7 +253,7 @@ bool openFileWriter(FileWriter& writer, const FileWriterSetup& setup)
 {
     auto* state = new FileWriterState;
     state->setup = setup;
-    state->target = fs::u8path(setup.path);
+    state->target = pathFromArgument(setup.path);
     state->shownPath = setup.path;
     if (setup.takenName != TakenName::NextFreeName) {
         errno = 0;
@@ -265,7 +265,7 @@ bool openFileWriter(FileWriter& writer, const FileWriterSetup& setup)
                 // The name it will most likely get, for the lines said before it has it.
                 std::error_code error;
                 while (fs::exists(fs::symlink_status(
-                                      fs::u8path(numberedFileName(setup.path, state->firstCount)),
+                                      pathFromArgument(numberedFileName(setup.path, state->firstCount)),
                                       error)) &&
                        state->firstCount < 10000)
                     ++state->firstCount;

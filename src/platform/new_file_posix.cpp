@@ -152,3 +152,8 @@ void writeFileIfItTakesIt(std::FILE* file, const char* text, std::size_t length)
     if (write(fileno(file), text, length) < 0) {
     }
 }
+
+std::filesystem::path pathFromArgument(const std::string& utf8)
+{
+    return std::filesystem::path(utf8);
+}
