@@ -172,9 +172,7 @@ AvatarComparison compareAvatar(const std::vector<AvatarParameterNode>& avatar, S
     }
 
     for (const AvatarParameterNode& node : avatar) {
-        if (node.type.empty() || node.name.size() < kPrefix.size() ||
-            !equalIgnoringCase(std::string_view(node.name).substr(0, kPrefix.size()), kPrefix) ||
-            findSent(node.name) != nullptr)
+        if (node.type.empty() || !hasOurPrefix(node.name) || findSent(node.name) != nullptr)
             continue;
         if (comparison.unknown.size() == kMostUnknownListed) {
             ++comparison.unknownNotListed;
