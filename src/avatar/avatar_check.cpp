@@ -86,7 +86,7 @@ std::optional<FoundApplication> readApplication(const std::vector<OscQueryServic
         if (read.ok)
             read = fetchAvatarTree(server.host, server.port, found.tree);
         if (read.ok && !found.tree.hasAvatarParameters)
-            read = {false, "a tree without /avatar/parameters"};
+            read = {false, "its tree has no /avatar/parameters"};
         if (!read.ok) {
             failures.fail(server, read.reason, say);
             continue;
@@ -135,7 +135,7 @@ void followAvatar(const FoundApplication& found, const AvatarCheckSettings& sett
         if (read.ok)
             read = fetchAvatarTree(found.server.host, found.server.port, tree);
         if (read.ok && !tree.hasAvatarParameters)
-            read = {false, "a tree without /avatar/parameters"};
+            read = {false, "its tree has no /avatar/parameters"};
         if (!read.ok) {
             failures.fail(found.server, read.reason, sinks.say);
             return;
