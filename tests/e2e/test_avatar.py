@@ -6,6 +6,7 @@ import json
 import os
 import re
 import signal
+import socket
 import subprocess
 import tempfile
 import threading
@@ -100,10 +101,14 @@ class StandInAvatar:
             path.write_text(json.dumps(fixture))
             files += ["--avatar", str(path)]
         self.port_file = self.folder / "port"
+        # Chosen here, so that trackwatch can be told it before the stand-in listens.
+        with socket.socket() as free:
+            free.bind(("127.0.0.1", 0))
+            self.http_port = free.getsockname()[1]
         self.lines = []
         self.process = subprocess.Popen(
             [SYSTEM_PYTHON, str(STANDIN_AVATAR), *files, "--port-file", str(self.port_file),
-             *map(str, options)],
+             "--http-port", str(self.http_port), *map(str, options)],
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
@@ -166,6 +171,11 @@ class AvatarCheckTest(E2ETest):
 
     def finding(self, standin):
         """What trackwatch is given to find `standin`: nothing, here; it searches."""
+        return []
+
+    def before_listening(self, standin):
+        """The lines while `standin` does not listen yet: none, here; the search finds no
+        server."""
         return []
 
     def standin(self, session, avatars, *options, listen=True):
@@ -314,9 +324,10 @@ class Avatars(AvatarCheckTest):
                                "--start-after", 20, listen=False)
         self.start(session, "--avatar-check", *self.finding(standin))
         began = time.monotonic()
-        self.assertEqual(self.wait_for_lines(session, 1), [NONE_FOUND])
+        before = self.before_listening(standin) + [NONE_FOUND]
+        self.assertEqual(self.wait_for_lines(session, len(before)), before)
         self.assertLess(time.monotonic() - began, 20, "said before the application came")
-        expected = [NONE_FOUND, found(), takes(ID_A, 1, 1)]
+        expected = before + [found(), takes(ID_A, 1, 1)]
         self.wait_for_lines(session, len(expected), timeout=120)
         self.assertLines(session, self.end(session), expected)
 

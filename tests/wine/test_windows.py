@@ -21,6 +21,7 @@ import wine_harness
 from wine_harness import BUILD, SIGNALS_TEST, WineTest, not_on_windows, setUpModule, tearDownModule  # noqa: F401
 
 import test_autostart
+import test_avatar
 import test_battery
 import report_check
 import test_cycle
@@ -190,6 +191,31 @@ class Record(WineTest, test_record.Record):
 class Battery(WineTest, test_battery.Battery):
     test_every_end_sends_low_battery_false_last = not_on_windows(
         "sends SIGTERM and SIGHUP; the console's ends are in WindowsInterrupt")(lambda self: None)
+
+
+class AvatarCheck(WineTest, test_avatar.Avatars):
+    """--avatar-check under wine, told the stand-in's server with --oscquery; the stored
+    configurations live in the wine user's own AppData\\LocalLow."""
+
+    def setUp(self):
+        # No multicast is needed: the stand-in is named, and advertises nothing.
+        shutil.rmtree(self.local_low(None) / "StandInMaker", ignore_errors=True)
+        self.addCleanup(shutil.rmtree, self.local_low(None) / "StandInMaker", True)
+
+    def local_low(self, session):
+        return wine_harness.PREFIX.registry.parents[2] / "LocalLow"
+
+    def shown_path(self, session, path):
+        return wine_harness.PREFIX.windows_paths(path)[0]
+
+    def finding(self, standin):
+        return ["--oscquery", f"127.0.0.1:{standin.http_port}"]
+
+    def before_listening(self, standin):
+        return [f"trackwatch: OSCQuery at 127.0.0.1:{standin.http_port}: cannot connect"]
+
+    def standin(self, session, avatars, *options, listen=True):
+        return super().standin(session, avatars, "--no-mdns", *options, listen=listen)
 
 
 class HeadsetAlerts(WineTest, test_headset.Alerts):
