@@ -208,7 +208,8 @@ void startAvatarCheck(AvatarCheckSettings settings, AvatarCheckSinks sinks, Avat
 std::vector<std::string> checkAvatarOnce(const AvatarCheckSettings& settings, bool compareAvatar,
                                          std::uint32_t mostMs)
 {
-    constexpr std::uint32_t kSearchMs = 1000;
+    // Short, so that a server that takes its 2 s to fail is still named within the 3 s.
+    constexpr std::uint32_t kSearchMs = 800;
     const auto check = std::make_shared<OnceCheck>();
     const auto deadline = Clock::now() + std::chrono::milliseconds(mostMs);
     std::thread([check, settings, compareAvatar] {

@@ -127,8 +127,10 @@ bool sameReceiver(std::string_view listenIp, std::string_view sendHost)
 
 const std::vector<SentParameter>& everyParameterTrackwatchSends()
 {
-    static const std::vector<SentParameter> every = listEveryParameter();
-    return every;
+    // Never destroyed: the check's thread may still read it while the process exits.
+    static const std::vector<SentParameter>* every =
+        new std::vector<SentParameter>(listEveryParameter());
+    return *every;
 }
 
 std::size_t parametersSentUnder(SentWords words)

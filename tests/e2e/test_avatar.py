@@ -2,6 +2,7 @@
 (tools/standin-avatar), found by multicast DNS on this namespace's own loopback; and
 trackwatch-autostart status doing the same check once."""
 
+import contextlib
 import json
 import os
 import re
@@ -14,7 +15,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import BINARY, REPO, E2ETest, Run, assert_clean_shutdown
+from harness import BINARY, REPO, E2ETest, Run, assert_clean_shutdown, expected_cycle_calls
 
 AUTOSTART = Path(os.environ.get("TRACKWATCH_AUTOSTART_BIN", BINARY.parent / "trackwatch-autostart"))
 REPORT = Path(os.environ.get("TRACKWATCH_REPORT_BIN", BINARY.parent / "trackwatch-report"))
@@ -139,6 +140,12 @@ class StandInAvatar:
     def change_avatar(self):
         self.process.send_signal(signal.SIGUSR1)
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
     def stop(self):
         if self.process.poll() is None:
             self.process.terminate()
@@ -154,6 +161,9 @@ class StandInAvatar:
 class AvatarCheckTest(E2ETest):
     """Written for the Linux build, where the search finds the stand-in; the Windows build's
     tests override the hooks to name it with --oscquery."""
+
+    # --slot-params and --battery send more than the integer.
+    mixed_datagrams = True
 
     # -- hooks ---------------------------------------------------------------------------------
 
@@ -172,6 +182,9 @@ class AvatarCheckTest(E2ETest):
     def finding(self, standin):
         """What trackwatch is given to find `standin`: nothing, here; it searches."""
         return []
+
+    def autostart_command(self, *args):
+        return [str(AUTOSTART), *map(str, args)]
 
     def before_listening(self, standin):
         """The lines while `standin` does not listen yet: none, here; the search finds no
@@ -295,12 +308,58 @@ class Avatars(AvatarCheckTest):
                 stored = self.shown_path(session, self.stored_file(session, ID_A))
                 _, avatars, words, options, expected = self.rows(stored)[number]
                 self.plant_bait(session)
-                standin = self.standin(session, avatars, *options)
-                self.start(session, "--avatar-check", *self.finding(standin), *words)
-                self.wait_for_lines(session, len(expected))
-                run = self.end(session)
-                standin.stop()
+                with self.standin(session, avatars, *options) as standin:
+                    self.start(session, "--avatar-check", *self.finding(standin), *words)
+                    self.wait_for_lines(session, len(expected))
+                    run = self.end(session)
                 self.assertLines(session, run, expected)
+
+    def autostart(self, session, *args):
+        result = subprocess.run(self.autostart_command(*args), env=session.env, cwd=session.dir,
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        return Run(result.returncode, result.stdout.decode(errors="replace"),
+                   result.stderr.decode(errors="replace"), [], [], [])
+
+    def test_status_gives_the_same_lines_for_the_registered_words(self):
+        rows = [(name, avatars, ["--avatar-check", *words], options, expected)
+                for name, avatars, words, options, expected in self.rows("")]
+        # Without --avatar-check registered, only whether the application is found.
+        rows.append(("without --avatar-check registered", [avatar(ID_A, {"VRCEmote": "i"})],
+                     ["--slot-params"], ["--osc-port", 9001], [found(9001)]))
+        rows.append(("no application", [], [], [], [NONE_FOUND]))
+        for number, name in enumerate(row[0] for row in rows):
+            with self.subTest(name), self.session(SCENARIO) as session:
+                stored = self.shown_path(session, self.stored_file(session, ID_A))
+                _, avatars, words, options, expected = rows[number]
+                if number < len(rows) - 2:
+                    expected = self.rows(stored)[number][4]
+                self.plant_bait(session)
+                with contextlib.ExitStack() as running:
+                    finding = []
+                    if avatars:
+                        standin = running.enter_context(self.standin(session, avatars, *options))
+                        finding = self.finding(standin)
+                    enable = self.autostart(session, "enable", *words)
+                    self.assertEqual(enable.returncode, 0, enable.stderr)
+                    began = time.monotonic()
+                    run = self.autostart(session, "status", *finding)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                # The 3 s of the check, and what status does besides; a loaded machine may add.
+                self.assertLess(time.monotonic() - began, 20)
+                self.assertEqual(check_lines(run.stdout),
+                                 [line.removeprefix("trackwatch: ") for line in expected])
+                self.assertTrue(run.stdout.startswith("trackwatch.monitor: registered"),
+                                run.stdout)
+
+    def test_status_names_a_server_that_answers_too_late(self):
+        with self.session(SCENARIO) as session, \
+                self.standin(session, [avatar(ID_A, {"OSClstrk": "i"})], "--mode",
+                             "silent") as standin:
+            run = self.autostart(session, "status", *self.finding(standin))
+            port = standin.port()
+            self.assertEqual(check_lines(run.stdout),
+                             [f"OSCQuery at 127.0.0.1:{port}: no complete answer within 2 s",
+                              NONE_FOUND.removeprefix("trackwatch: ")])
 
     def test_an_avatar_change_while_running(self):
         session = self.session(SCENARIO)
@@ -338,18 +397,17 @@ class Avatars(AvatarCheckTest):
                 ("huge", "answer larger than 8 MB"),
                 ("notree", "its tree has no /avatar")]
         for mode, reason in rows:
-            with self.subTest(mode), self.session(SCENARIO) as session:
-                standin = self.standin(session, [avatar(ID_A, {"OSClstrk": "i"})], "--mode", mode)
+            with self.subTest(mode), self.session(SCENARIO) as session, \
+                    self.standin(session, [avatar(ID_A, {"OSClstrk": "i"})], "--mode",
+                                 mode) as standin:
                 self.start(session, "--avatar-check", *self.finding(standin))
-                port = standin.port()
-                failure = f"trackwatch: OSCQuery at 127.0.0.1:{port}: {reason}"
+                failure = f"trackwatch: OSCQuery at 127.0.0.1:{standin.port()}: {reason}"
                 self.assertEqual(self.wait_for_lines(session, 1), [failure])
                 # The next round (10 s on) reads it again, and says nothing new.
                 standin.wait_for("GET /?HOST_INFO", count=2, timeout=60)
                 datagrams = session.receiver.count()
                 session.receiver.wait_for(datagrams + 5, timeout=20)
                 run = self.end(session)
-                standin.stop()
                 self.assertLines(session, run, [failure, NONE_FOUND])
 
     def test_an_end_while_the_check_waits_for_a_server(self):
@@ -363,6 +421,25 @@ class Avatars(AvatarCheckTest):
         assert_clean_shutdown(run, traced=False, checks=self)
         self.assertLess(time.monotonic() - sent, 3, "the end waited for the check")
 
+    def test_one_notification_for_each_avatar_with_a_problem(self):
+        session = self.session(SCENARIO)
+        standin = self.standin(session, [
+            avatar(ID_A, {"OSClstrk": "i", "OSClstrk/LeftFeet": "T", "OSClstrk/Waist": "i"}),
+            avatar(ID_B, every_parameter()),
+            avatar(ID_A, {"OSClstrk": "i", "OSClstrk/LeftFeet": "T", "OSClstrk/Waist": "i"})])
+        self.start(session, "--avatar-check", "--notify", "--slot-params", *self.finding(standin))
+        self.wait_for_lines(session, 4)
+        standin.change_avatar()
+        self.wait_for_lines(session, 5)
+        standin.change_avatar()
+        self.wait_for_lines(session, 8)
+        session.receiver.wait_for(session.receiver.count() + 13 * 3, timeout=20)
+        run = self.end(session)
+        texts = [" ".join(c.args[5:]) for c in run.trace if c.name == "CreateNotification"]
+        first_problem = (f"avatar {ID_A}: OSClstrk/Waist is Int on the avatar; trackwatch sends "
+                         "Bool")
+        self.assertEqual(texts, [first_problem, first_problem], "none for the avatar that is right")
+
     def test_the_record_line_read_back_by_the_report(self):
         session = self.session(SCENARIO)
         record = session.dir / "session.jsonl"
@@ -372,6 +449,8 @@ class Avatars(AvatarCheckTest):
         self.start(session, "--avatar-check", "--slot-params", "--record", record,
                    *self.finding(standin))
         self.wait_for_lines(session, 6)
+        # The cycle writes the line after its sends.
+        session.receiver.wait_for(session.receiver.count() + 13 * 2, timeout=20)
         self.end(session)
         lines = [json.loads(line) for line in record.read_text().splitlines()]
         avatars = [line for line in lines if line["event"] == "avatar"]
@@ -392,6 +471,65 @@ class Avatars(AvatarCheckTest):
                       "OSClstrk/LeftFeet is not a parameter trackwatch sends",
                       "its stored OSC configuration lacks OSClstrk/Waist"):
             self.assertIn(words, html)
+
+
+class QuietCycle(AvatarCheckTest):
+    """With --avatar-check a quiet cycle (an avatar that takes everything, nothing changing)
+    makes the same runtime calls and system calls as without: the check is a thread apart."""
+
+    def run_with(self, words, cycles):
+        """Runs until `cycles` datagrams came after the check's lines (if any); the run and the
+        frames counted from then."""
+        session = self.session(SCENARIO)
+        standin = self.standin(session, [avatar(ID_A, every_parameter())])
+        self.start(session, *words, *(self.finding(standin) if words else []))
+        if words:
+            self.wait_for_lines(session, 2)
+        session.receiver.wait_for(session.receiver.count() + cycles, timeout=30)
+        return self.end(session)
+
+    def test_the_same_runtime_calls_in_every_cycle(self):
+        for words in ([], ["--avatar-check"]):
+            with self.subTest(words=words):
+                run = self.run_with(words, 4)
+                frames = max(c.frame for c in run.trace)
+                self.assertGreaterEqual(frames, 4)
+                for frame in range(1, frames):
+                    calls = [(c.name, c.args) for c in run.calls(frame)]
+                    self.assertEqual(calls, expected_cycle_calls({1: (2, True)}, frame),
+                                     f"frame {frame}")
+
+    def test_the_same_system_calls_on_the_cycles_thread(self):
+        sequences = {}
+        for words in ([], ["--avatar-check"]):
+            session = self.session(SCENARIO, extra_env={"STANDIN_TRACE": ""})
+            standin = self.standin(session, [avatar(ID_A, every_parameter())])
+            process = self.start(session, *words, *(self.finding(standin) if words else []))
+            process = session.process
+            if words:
+                self.wait_for_lines(session, 2)
+            session.receiver.wait_for(session.receiver.count() + 2, timeout=20)
+            log = session.dir / "strace.txt"
+            tracer = subprocess.Popen(["strace", "-f", "-qq", "-o", str(log), "-p",
+                                       str(process.pid)])
+            self.addCleanup(tracer.kill)
+            deadline = time.monotonic() + 10
+            while not (log.exists() and log.stat().st_size > 0):
+                self.assertLess(time.monotonic(), deadline, "strace did not attach")
+                time.sleep(0.01)
+            session.receiver.wait_for(session.receiver.count() + 6, timeout=20)
+            tracer.terminate()
+            tracer.wait(timeout=10)
+            self.end(session)
+            # Only the cycle's own thread: the check's (and the console writer's) are others.
+            calls = [m.group(2) for m in (re.match(r"(\d+)\s+(\w+)\(", line)
+                                          for line in log.read_text().splitlines())
+                     if m and int(m.group(1)) == process.pid]
+            sockets = [i for i, name in enumerate(calls) if name == "socket"]
+            self.assertGreaterEqual(len(sockets), 3, calls)
+            sequences[bool(words)] = {tuple(calls[a:b]) for a, b in zip(sockets, sockets[1:])}
+        self.assertEqual(sequences[False], {("socket", "sendto", "close", "poll")})
+        self.assertEqual(sequences[True], sequences[False])
 
 
 if __name__ == "__main__":
