@@ -427,7 +427,8 @@ class Avatars(AvatarCheckTest):
             avatar(ID_A, {"OSClstrk": "i", "OSClstrk/LeftFeet": "T", "OSClstrk/Waist": "i"}),
             avatar(ID_B, every_parameter()),
             avatar(ID_A, {"OSClstrk": "i", "OSClstrk/LeftFeet": "T", "OSClstrk/Waist": "i"})])
-        self.start(session, "--avatar-check", "--notify", "--slot-params", *self.finding(standin))
+        self.start(session, "--avatar-check", "--notify", "--slot-params", "--battery",
+                   *self.finding(standin))
         self.wait_for_lines(session, 4)
         standin.change_avatar()
         self.wait_for_lines(session, 5)
@@ -480,13 +481,13 @@ class QuietCycle(AvatarCheckTest):
     def run_with(self, words, cycles):
         """Runs until `cycles` datagrams came after the check's lines (if any); the run and the
         frames counted from then."""
-        session = self.session(SCENARIO)
-        standin = self.standin(session, [avatar(ID_A, every_parameter())])
-        self.start(session, *words, *(self.finding(standin) if words else []))
-        if words:
-            self.wait_for_lines(session, 2)
-        session.receiver.wait_for(session.receiver.count() + cycles, timeout=30)
-        return self.end(session)
+        with self.session(SCENARIO) as session, \
+                self.standin(session, [avatar(ID_A, every_parameter())]) as standin:
+            self.start(session, *words, *(self.finding(standin) if words else []))
+            if words:
+                self.wait_for_lines(session, 2)
+            session.receiver.wait_for(session.receiver.count() + cycles, timeout=30)
+            return self.end(session)
 
     def test_the_same_runtime_calls_in_every_cycle(self):
         for words in ([], ["--avatar-check"]):
@@ -499,35 +500,39 @@ class QuietCycle(AvatarCheckTest):
                     self.assertEqual(calls, expected_cycle_calls({1: (2, True)}, frame),
                                      f"frame {frame}")
 
+    def cycle_system_calls(self, session, standin, words):
+        """The system calls of the cycle's own thread in each of a few steady cycles, strace
+        attached once the check (if any) has said its lines."""
+        self.start(session, *words, *(self.finding(standin) if words else []))
+        process = session.process
+        if words:
+            self.wait_for_lines(session, 2)
+        session.receiver.wait_for(session.receiver.count() + 2, timeout=20)
+        log = session.dir / "strace.txt"
+        tracer = subprocess.Popen(["strace", "-f", "-qq", "-o", str(log), "-p", str(process.pid)])
+        self.addCleanup(tracer.kill)
+        deadline = time.monotonic() + 10
+        while not (log.exists() and log.stat().st_size > 0):
+            self.assertLess(time.monotonic(), deadline, "strace did not attach")
+            time.sleep(0.01)
+        session.receiver.wait_for(session.receiver.count() + 6, timeout=20)
+        tracer.terminate()
+        tracer.wait(timeout=10)
+        self.end(session)
+        # Only the cycle's own thread: the check's (and the console writer's) are others.
+        calls = [m.group(2) for m in (re.match(r"(\d+)\s+(\w+)\(", line)
+                                      for line in log.read_text().splitlines())
+                 if m and int(m.group(1)) == process.pid]
+        sockets = [i for i, name in enumerate(calls) if name == "socket"]
+        self.assertGreaterEqual(len(sockets), 3, calls)
+        return {tuple(calls[a:b]) for a, b in zip(sockets, sockets[1:])}
+
     def test_the_same_system_calls_on_the_cycles_thread(self):
         sequences = {}
         for words in ([], ["--avatar-check"]):
-            session = self.session(SCENARIO, extra_env={"STANDIN_TRACE": ""})
-            standin = self.standin(session, [avatar(ID_A, every_parameter())])
-            process = self.start(session, *words, *(self.finding(standin) if words else []))
-            process = session.process
-            if words:
-                self.wait_for_lines(session, 2)
-            session.receiver.wait_for(session.receiver.count() + 2, timeout=20)
-            log = session.dir / "strace.txt"
-            tracer = subprocess.Popen(["strace", "-f", "-qq", "-o", str(log), "-p",
-                                       str(process.pid)])
-            self.addCleanup(tracer.kill)
-            deadline = time.monotonic() + 10
-            while not (log.exists() and log.stat().st_size > 0):
-                self.assertLess(time.monotonic(), deadline, "strace did not attach")
-                time.sleep(0.01)
-            session.receiver.wait_for(session.receiver.count() + 6, timeout=20)
-            tracer.terminate()
-            tracer.wait(timeout=10)
-            self.end(session)
-            # Only the cycle's own thread: the check's (and the console writer's) are others.
-            calls = [m.group(2) for m in (re.match(r"(\d+)\s+(\w+)\(", line)
-                                          for line in log.read_text().splitlines())
-                     if m and int(m.group(1)) == process.pid]
-            sockets = [i for i, name in enumerate(calls) if name == "socket"]
-            self.assertGreaterEqual(len(sockets), 3, calls)
-            sequences[bool(words)] = {tuple(calls[a:b]) for a, b in zip(sockets, sockets[1:])}
+            with self.session(SCENARIO, extra_env={"STANDIN_TRACE": ""}) as session, \
+                    self.standin(session, [avatar(ID_A, every_parameter())]) as standin:
+                sequences[bool(words)] = self.cycle_system_calls(session, standin, words)
         self.assertEqual(sequences[False], {("socket", "sendto", "close", "poll")})
         self.assertEqual(sequences[True], sequences[False])
 
