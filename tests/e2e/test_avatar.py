@@ -15,7 +15,8 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import BINARY, REPO, E2ETest, Run, assert_clean_shutdown, expected_cycle_calls
+from harness import (BINARY, REPO, E2ETest, Run, assert_clean_shutdown, attach_strace,
+                     expected_cycle_calls)
 
 AUTOSTART = Path(os.environ.get("TRACKWATCH_AUTOSTART_BIN", BINARY.parent / "trackwatch-autostart"))
 REPORT = Path(os.environ.get("TRACKWATCH_REPORT_BIN", BINARY.parent / "trackwatch-report"))
@@ -509,12 +510,7 @@ class QuietCycle(AvatarCheckTest):
             self.wait_for_lines(session, 2)
         session.receiver.wait_for(session.receiver.count() + 2, timeout=20)
         log = session.dir / "strace.txt"
-        tracer = subprocess.Popen(["strace", "-f", "-qq", "-o", str(log), "-p", str(process.pid)])
-        self.addCleanup(tracer.kill)
-        deadline = time.monotonic() + 10
-        while not (log.exists() and log.stat().st_size > 0):
-            self.assertLess(time.monotonic(), deadline, "strace did not attach")
-            time.sleep(0.01)
+        tracer = attach_strace(self, process.pid, log)
         session.receiver.wait_for(session.receiver.count() + 6, timeout=20)
         tracer.terminate()
         tracer.wait(timeout=10)
