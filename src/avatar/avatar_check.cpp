@@ -155,8 +155,9 @@ void runAvatarCheck(const AvatarCheckSettings& settings, const AvatarCheckSinks&
     FailureLines failures;
     for (Clock::time_point round = start;; ) {
         std::this_thread::sleep_until(round);
+        // By the round's appointed time: a wait may end a moment early on some systems.
         if (!everFound && !saidNoneFound &&
-            Clock::now() - start >= std::chrono::milliseconds(times.noneFoundAfterMs)) {
+            round - start >= std::chrono::milliseconds(times.noneFoundAfterMs)) {
             sinks.say(noApplicationFoundLine());
             saidNoneFound = true;
         }

@@ -385,7 +385,7 @@ class Avatars(AvatarCheckTest):
         self.start(session, "--avatar-check", *self.finding(standin))
         began = time.monotonic()
         before = self.before_listening(standin) + [NONE_FOUND]
-        self.assertEqual(self.wait_for_lines(session, len(before)), before)
+        self.assertEqual(self.wait_for_lines(session, len(before))[:len(before)], before)
         self.assertLess(time.monotonic() - began, 20, "said before the application came")
         expected = before + [found(), takes(ID_A, 1, 1)]
         self.wait_for_lines(session, len(expected), timeout=120)

@@ -214,7 +214,12 @@ class AvatarCheck(WineTest, test_avatar.Avatars):
     def before_listening(self, standin):
         return [f"trackwatch: OSCQuery at 127.0.0.1:{standin.http_port}: cannot connect"]
 
+    def autostart_command(self, *args):
+        return ["wine", str(BUILD / "trackwatch-autostart.exe"), *map(str, args)]
+
     def standin(self, session, avatars, *options, listen=True):
+        # One wine user for every session: each stand-in writes its stored configurations anew.
+        shutil.rmtree(self.local_low(session) / "StandInMaker", ignore_errors=True)
         return super().standin(session, avatars, "--no-mdns", *options, listen=listen)
 
 
