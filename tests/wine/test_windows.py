@@ -217,6 +217,20 @@ class AvatarCheck(WineTest, test_avatar.Avatars):
     def autostart_command(self, *args):
         return ["wine", str(BUILD / "trackwatch-autostart.exe"), *map(str, args)]
 
+    def test_the_search_finds_it_under_wine_too(self):
+        """wine's multicast works on the namespace's loopback: the search as on Linux."""
+        test_avatar.setUpModule()
+        if test_avatar.MULTICAST_PROBLEM:
+            self.skipTest(test_avatar.MULTICAST_PROBLEM)
+        session = self.session(test_avatar.SCENARIO)
+        # Advertised by multicast DNS, and trackwatch told nothing of it.
+        test_avatar.AvatarCheckTest.standin(
+            self, session, [test_avatar.avatar(test_avatar.ID_A, {"OSClstrk": "i"})])
+        self.start(session, "--avatar-check")
+        expected = [test_avatar.found(), test_avatar.takes(test_avatar.ID_A, 1, 1)]
+        self.wait_for_lines(session, len(expected))
+        self.assertLines(session, self.end(session), expected)
+
     def standin(self, session, avatars, *options, listen=True):
         # One wine user for every session: each stand-in writes its stored configurations anew.
         shutil.rmtree(self.local_low(session) / "StandInMaker", ignore_errors=True)
