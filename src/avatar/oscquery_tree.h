@@ -9,7 +9,9 @@
 
 // What the avatar check needs of an OSCQuery server's JSON, read as it arrives without building
 // the tree: the JSON may be large (a tree of thousands of parameters) and comes from a server we
-// do not trust, so the nesting, each text and what is kept are bounded.
+// do not trust, so the nesting, each text and what is kept are bounded. The texts kept are the
+// server's bytes as sent (UTF-8 or not): escape them before they are shown. Every function here
+// may run on any thread.
 
 /// How a read went: `reason` says in a few words why not, for the line
 /// "OSCQuery at <host>:<port>: <reason>". It holds nothing of what the server sent.

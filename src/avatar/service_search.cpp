@@ -163,6 +163,9 @@ std::vector<OscQueryService> searchOscQueryServices(std::uint32_t roundMs,
         auto nextAsk = start;
         auto lastHeard = start;
         for (auto now = start; now < deadline; now = Clock::now()) {
+            const bool resolved = !resolution.services.empty() && resolution.missing.empty();
+            if (resolved && now - lastHeard >= kQuietBeforeEnd)
+                break;
             if (now >= nextAsk) {
                 std::vector<DnsQuestion> questions{pointerQuestion};
                 questions.insert(questions.end(), resolution.missing.begin(),
@@ -170,10 +173,9 @@ std::vector<OscQueryService> searchOscQueryServices(std::uint32_t roundMs,
                 ask(questions);
                 nextAsk = now + kAskAgainAfter;
             }
-            if (!resolution.services.empty() && resolution.missing.empty() &&
-                now - lastHeard >= kQuietBeforeEnd)
-                break;
-            const auto until = std::min(deadline, nextAsk);
+            auto until = std::min(deadline, nextAsk);
+            if (resolved)
+                until = std::min(until, lastHeard + kQuietBeforeEnd);
             const int waitMs = static_cast<int>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1);
             const int ready = waitForDatagram(sockets, socketCount, waitMs);
@@ -186,8 +188,14 @@ std::vector<OscQueryService> searchOscQueryServices(std::uint32_t roundMs,
                 !parseDnsMessage(datagram.data(), static_cast<std::size_t>(size), message) ||
                 !message.isResponse)
                 continue;
-            lastHeard = Clock::now();
+            // Only what names a service counts against the quiet: a busy network's other
+            // answers would keep the round from ending early.
+            const std::size_t heardBefore =
+                heard.pointers.size() + heard.services.size() + heard.addresses.size();
             takeMdnsAnswers(heard, message);
+            if (heard.pointers.size() + heard.services.size() + heard.addresses.size() !=
+                heardBefore)
+                lastHeard = Clock::now();
             resolution = resolveOscQueryServices(heard, localAddresses);
             // Ask at once for what an answer left out, once each; the next round of asking
             // repeats it all.

@@ -7,7 +7,8 @@
 #include <vector>
 
 // The search for OSCQuery servers on this machine: one round of one-shot multicast DNS queries
-// for _oscjson._tcp.local. How often rounds run is the caller's.
+// for _oscjson._tcp.local. How often rounds run is the caller's; a round may run on any thread
+// (it starts and stops Windows Sockets itself, as the reads in oscquery_http.h do).
 
 /// An OSCQuery HTTP server.
 struct OscQueryService {

@@ -52,7 +52,8 @@ TcpResult connectTcp(std::uint32_t address, std::uint16_t port, int timeoutMs,
     to.sin_port = htons(port);
     to.sin_addr.s_addr = htonl(address);
     if (connect(handle, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
-        if (errno != EINPROGRESS) {
+        // Interrupted, a connect on a non-blocking socket goes on as if it were in progress.
+        if (errno != EINPROGRESS && errno != EINTR) {
             close(handle);
             return TcpResult::failed;
         }

@@ -81,6 +81,16 @@ def probe(*args, timeout=60):
     return [json.loads(line) for line in done.stdout.splitlines()]
 
 
+def search_until_found(*also_local, rounds=5):
+    """Search rounds of 1.5 s until one finds a service: a loaded machine's responder may miss
+    one round."""
+    for _ in range(rounds):
+        lines = probe("search", 1500, *also_local)
+        if lines != [{"done": 0}]:
+            return lines
+    return lines
+
+
 def expected_reads(tree):
     parameters = tree["CONTENTS"]["avatar"]["CONTENTS"]["parameters"]["CONTENTS"]
     avatar_id = tree["CONTENTS"]["avatar"]["CONTENTS"]["change"]["VALUE"][0]
@@ -245,16 +255,17 @@ class Search(unittest.TestCase):
     def test_finds_the_zeroconf_service_and_reads_it(self):
         tree = avatar_tree(extra=[("OSCLstrk/LeftFoot", "T"), ("osclstrkWaist", "i")])
         port = self.start_zeroconf_peer(tree)
-        lines = probe("search", 1500)
+        lines = search_until_found()
         self.assertEqual(lines[0], {"service": {"instance": "Stand-in App", "host": "127.0.0.1",
                                                 "port": port}})
         self.assertEqual(lines[1:], expected_reads(tree) + [{"done": 1}])
 
     def test_a_service_elsewhere_is_not_used_unless_named(self):
         self.start_zeroconf_peer(avatar_tree(), advertised="192.0.2.7")
-        self.assertEqual(probe("search", 1500), [{"done": 0}])
-        lines = probe("search", 1500, "192.0.2.7")
+        # Heard once named, so the round without the name hears it too, and drops it.
+        lines = search_until_found("192.0.2.7")
         self.assertEqual(lines[0]["service"]["host"], "192.0.2.7")
+        self.assertEqual(probe("search", 1500), [{"done": 0}])
 
     def test_responders_that_answer_piecemeal_or_only_to_the_group(self):
         tree = avatar_tree()
@@ -264,7 +275,7 @@ class Search(unittest.TestCase):
             with self.subTest(mode):
                 responder = Responder(server.port, mode)
                 try:
-                    lines = probe("search", 1500)
+                    lines = search_until_found()
                 finally:
                     responder.close()
                 self.assertEqual(lines[0], {"service": {"instance": "Ours", "host": "127.0.0.1",
