@@ -960,12 +960,15 @@ class Package(WineTest):
         self.assertIn("Redistribution and use in source and binary forms",
                       (PACKAGE / "LICENSE-OpenVR.txt").read_text())
         # Only Windows' own DLLs and the OpenVR loader: no libstdc++, libgcc or winpthread.
-        # shell32 splits the wide command line; winmm gives the wait the fine timer a buzz needs.
-        monitor_dlls = ["kernel32.dll", "msvcrt.dll", "openvr_api.dll", "shell32.dll",
-                        "user32.dll", "winmm.dll", "ws2_32.dll"]
+        # shell32 splits the wide command line; winmm gives the wait the fine timer a buzz needs;
+        # ws2_32 and iphlpapi (the interfaces the search asks on) serve the avatar check, which
+        # trackwatch-autostart status runs too.
+        monitor_dlls = ["iphlpapi.dll", "kernel32.dll", "msvcrt.dll", "openvr_api.dll",
+                        "shell32.dll", "user32.dll", "winmm.dll", "ws2_32.dll"]
         for exe, dlls in [("trackwatch.exe", monitor_dlls), ("trackwatchw.exe", monitor_dlls),
-                          ("trackwatch-autostart.exe", ["kernel32.dll", "msvcrt.dll",
-                                                        "openvr_api.dll", "shell32.dll"])]:
+                          ("trackwatch-autostart.exe", ["iphlpapi.dll", "kernel32.dll",
+                                                        "msvcrt.dll", "openvr_api.dll",
+                                                        "shell32.dll", "ws2_32.dll"])]:
             dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", str(PACKAGE / exe)],
                                   check=True, capture_output=True, text=True).stdout
             imports = sorted(set(re.findall(r"DLL Name: (\S+)", dump)))
