@@ -305,7 +305,7 @@ void recordBattery(vr::TrackedDeviceIndex_t index, float level, bool charging, b
 
 void recordAvatar(const AvatarRecord& avatar)
 {
-    if (gRecord.file == nullptr || gRecord.stopped)
+    if (!recording())
         return;
     Json line = timedLine(RecordEvent::Avatar, takeCycleMoment());
     line[named(RecordField::Id)] = avatar.id;
