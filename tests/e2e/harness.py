@@ -148,7 +148,7 @@ class Session:
     """A temporary OpenVR set-up: path registry, stand-in runtime, scenario and trace."""
 
     def __init__(self, scenario="", registry=True, runtime=RUNTIME, extra_env=None,
-                 snapshots=False, binary=None):
+                 snapshots=False, binary=None, settings=None):
         self.binary = binary or BINARY
         self.dir = Path(tempfile.mkdtemp(prefix="trackwatch-e2e-"))
         self.scenario_path = self.dir / "scenario.txt"
@@ -169,6 +169,10 @@ class Session:
                 "jsonid": "vrpathreg",
                 "version": 1,
             }))
+            # The runtime's own settings, where it keeps them: its config folder.
+            if settings is not None:
+                (self.dir / "vrconfig" / "steamvr.vrsettings").write_text(
+                    settings if isinstance(settings, str) else json.dumps(settings, indent=3))
         self.env = {k: v for k, v in os.environ.items()
                     if k not in ("VR_OVERRIDE", "VR_CONFIG_PATH", "VR_LOG_PATH")}
         self.env.update({
