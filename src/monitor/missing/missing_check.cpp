@@ -1,0 +1,251 @@
+#include "monitor/missing/missing_check.h"
+
+#include "console_output.h"
+#include "monitor/cycle/runtime_calls.h"
+#include "monitor/headset/headset.h"
+#include "monitor/missing/missing_devices.h"
+#include "monitor/missing/remembered_devices.h"
+#include "monitor/missing/runtime_settings.h"
+#include "monitor/missing/session_count.h"
+#include "platform/user_folders.h"
+#include "platform/whole_file.h"
+#include "record/session_record.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// Written no more often than this while the session goes on.
+constexpr std::chrono::seconds kRewriteEvery{60};
+
+fs::path gListPath;
+/// As read at the connection: what the lines compare with, and what a merge starts from.
+std::vector<RememberedDevice> gRemembered;
+/// The devices of this session, by serial, as last seen.
+std::vector<RememberedDevice> gSeen;
+SessionCount gCount;
+/// Bit i: index i's device is among gSeen with the slot and serial it has now.
+std::uint64_t gNoted = 0;
+BodySlot gNotedSlots[kCycleDeviceCount]{};
+std::string gNotedSerials[kCycleDeviceCount];
+std::string gNotedModels[kCycleDeviceCount];
+/// The list changed since it was last written (only once the session counts).
+bool gUnwritten = false;
+std::chrono::steady_clock::time_point gWrittenAt{};
+bool gWriteFailed = false;
+PropertyText gText;
+
+void say(const std::string& text)
+{
+    printConsole(ConsoleStream::Error, "trackwatch: %s\n", text.c_str());
+    bringTextIntoHeadset(text);
+}
+
+fs::path listPath()
+{
+    const fs::path state = userStateFolder();
+    return state.empty() ? state : state / "trackwatch" / "devices.json";
+}
+
+void readRememberedDevices()
+{
+    gListPath = listPath();
+    if (gListPath.empty())
+        return;
+    std::string text;
+    std::string reason;
+    const WholeFileRead read =
+        readWholeFile(gListPath, kRememberedDevicesFileMaxBytes, text, reason);
+    if (read == WholeFileRead::Missing)
+        return;
+    if (read == WholeFileRead::TooLarge)
+        reason = "larger than " + std::to_string(kRememberedDevicesFileMaxBytes / 1024) + " KB";
+    if (read == WholeFileRead::Read && parseRememberedDevices(text, gRemembered, reason))
+        return;
+    printConsole(ConsoleStream::Error, "trackwatch: %s: %s; starting a new list\n",
+                 gListPath.u8string().c_str(), reason.c_str());
+}
+
+/// The drivers the runtime's settings say it will not load; nothing when it has none to read.
+void sayBlockedDrivers(const CycleMoment& moment)
+{
+    const fs::path registryPath = openvrPathRegistryFile();
+    std::string text;
+    std::string reason;
+    std::string config;
+    if (registryPath.empty() ||
+        readWholeFile(registryPath, kPathRegistryMaxBytes, text, reason) != WholeFileRead::Read ||
+        !configFolderFromPathRegistry(text, config))
+        return;
+    const fs::path settingsPath = fs::u8path(config) / kRuntimeSettingsFileName;
+    std::vector<DriverSettings> drivers;
+    if (readWholeFile(settingsPath, kRuntimeSettingsMaxBytes, text, reason) !=
+            WholeFileRead::Read ||
+        !parseRuntimeSettings(text, drivers))
+        return;
+    text = std::string();
+    for (const BlockedDriver& driver : findBlockedDrivers(drivers, gRemembered)) {
+        say(blockedDriverText(driver));
+        recordDriverBlocked(driver.name, driver.why == DriverBlock::SafeMode
+                                             ? DriverBlockCause::SafeMode
+                                             : DriverBlockCause::SwitchedOff,
+                            moment);
+    }
+}
+
+std::string localDate(std::int64_t wallMs)
+{
+    return std::string(formatIsoLocalTime(wallMs).data(), 10);
+}
+
+RememberedClass rememberedClass(vr::ETrackedDeviceClass deviceClass)
+{
+    return deviceClass == vr::TrackedDeviceClass_Controller       ? RememberedClass::Controller
+           : deviceClass == vr::TrackedDeviceClass_TrackingReference ? RememberedClass::BaseStation
+                                                                     : RememberedClass::Tracker;
+}
+
+/// The device at `index` as gSeen keeps it, the newest sighting of its serial.
+void noteSeen(const CycleDevices& devices, vr::TrackedDeviceIndex_t index)
+{
+    const std::string& serial = gNotedSerials[index];
+    if (serial.empty())
+        return; // nothing to know it by next time
+    RememberedDevice device;
+    device.serial = serial;
+    device.deviceClass = rememberedClass(devices.classes[index]);
+    if (device.deviceClass != RememberedClass::BaseStation)
+        device.bodyPart = std::string(bodySlotName(devices.slots[index]));
+    device.trackingSystem = std::string(devices.trackingSystems[index].view());
+    device.model = gNotedModels[index];
+    for (RememberedDevice& kept : gSeen)
+        if (kept.serial == device.serial) {
+            kept = std::move(device);
+            return;
+        }
+    gSeen.push_back(std::move(device));
+}
+
+/// Reads what only a newly seen device needs: its tracking system and model.
+void readNewDevice(CycleDevices& devices, vr::TrackedDeviceIndex_t index, std::string_view serial)
+{
+    gNotedSerials[index] = std::string(serial);
+    getStringTrackedDeviceProperty(index, vr::Prop_TrackingSystemName_String,
+                                   devices.trackingSystems[index]);
+    getStringTrackedDeviceProperty(index, vr::Prop_ModelNumber_String, gText);
+    gNotedModels[index] = std::string(gText.view());
+}
+
+/// Notes the devices that are new this cycle, or changed their slot; true when gSeen changed.
+bool noteCycleDevices(CycleDevices& devices)
+{
+    bool changed = false;
+    for (std::uint64_t watched = devices.watched; watched != 0; watched &= watched - 1) {
+        const auto index = static_cast<vr::TrackedDeviceIndex_t>(__builtin_ctzll(watched));
+        const std::uint64_t bit = std::uint64_t{1} << index;
+        const std::string_view serial = devices.serials[index].view();
+        if ((gNoted & bit) != 0 && gNotedSlots[index] == devices.slots[index] &&
+            gNotedSerials[index] == serial)
+            continue;
+        if ((gNoted & bit) == 0 || gNotedSerials[index] != serial)
+            readNewDevice(devices, index, serial);
+        gNoted |= bit;
+        gNotedSlots[index] = devices.slots[index];
+        noteSeen(devices, index);
+        changed = true;
+    }
+    // Base stations: connected, never watched, and their serial read only when first seen.
+    for (std::uint64_t others = devices.connected & ~devices.watched & ~gNoted; others != 0;
+         others &= others - 1) {
+        const auto index = static_cast<vr::TrackedDeviceIndex_t>(__builtin_ctzll(others));
+        if (devices.classes[index] != vr::TrackedDeviceClass_TrackingReference)
+            continue;
+        getStringTrackedDeviceProperty(index, vr::Prop_SerialNumber_String, gText);
+        readNewDevice(devices, index, gText.view());
+        gNoted |= std::uint64_t{1} << index;
+        noteSeen(devices, index);
+        changed = true;
+    }
+    return changed;
+}
+
+/// At the moment the session counts: what the remembered devices say is not here.
+void sayWhatIsMissing(const CycleDevices& devices, const CycleMoment& moment)
+{
+    std::vector<RememberedDevice> connected;
+    for (std::uint64_t watched = devices.watched; watched != 0; watched &= watched - 1) {
+        const auto index = static_cast<vr::TrackedDeviceIndex_t>(__builtin_ctzll(watched));
+        RememberedDevice device;
+        device.deviceClass = rememberedClass(devices.classes[index]);
+        device.bodyPart = std::string(bodySlotName(devices.slots[index]));
+        connected.push_back(std::move(device));
+    }
+    for (const MissingBodyPart& missing : findMissingBodyParts(gRemembered, connected)) {
+        say(missingBodyPartText(missing));
+        recordMissing(missing.bodyPart, missing.serial, missing.lastSeen, moment);
+    }
+    MissingBaseStations stations;
+    if (findMissingBaseStations(gRemembered, gSeen, stations)) {
+        say(missingBaseStationsText(stations));
+        recordBaseStations(stations.seen, stations.remembered, stations.missing, moment);
+    }
+}
+
+void writeList(const CycleMoment& moment)
+{
+    gUnwritten = false;
+    gWrittenAt = moment.steady;
+    if (gListPath.empty())
+        return;
+    const std::vector<RememberedDevice> list =
+        mergeCountedSession(gRemembered, gSeen, localDate(moment.wallMs));
+    std::error_code ignored;
+    fs::create_directories(gListPath.parent_path(), ignored);
+    std::string reason;
+    if (!replaceWholeFile(gListPath, rememberedDevicesText(list), reason) && !gWriteFailed) {
+        // Once: a folder that cannot be written now will not be a minute later either.
+        gWriteFailed = true;
+        printConsole(ConsoleStream::Error,
+                     "trackwatch: %s: %s; this session's devices are not remembered\n",
+                     gListPath.u8string().c_str(), reason.c_str());
+    }
+}
+
+CycleMoment gLastMoment;
+
+} // namespace
+
+void startMissingCheck(const CycleMoment& moment)
+{
+    gCount = startSessionCount(moment.steady);
+    readRememberedDevices();
+    sayBlockedDrivers(moment);
+}
+
+void checkWhatIsMissing(CycleDevices& devices, const CycleMoment& moment)
+{
+    gLastMoment = moment;
+    const bool changed = noteCycleDevices(devices);
+    if (!gCount.counts) {
+        if (!noteHeadsetActivity(gCount, getTrackedDeviceActivityLevel(vr::k_unTrackedDeviceIndex_Hmd),
+                                 moment.steady))
+            return;
+        sayWhatIsMissing(devices, moment);
+        writeList(moment);
+        return;
+    }
+    gUnwritten = gUnwritten || changed;
+    if (gUnwritten && moment.steady - gWrittenAt >= kRewriteEvery)
+        writeList(moment);
+}
+
+void saveRememberedDevicesAtEnd()
+{
+    if (gCount.counts && gUnwritten)
+        writeList(gLastMoment);
+}
