@@ -3,13 +3,16 @@
 namespace {
 
 constexpr std::array<const char*, static_cast<std::size_t>(RecordEvent::kCount)> kEventNames = {
-    "start", "device", "battery", "end"};
+    "start", "device", "battery", "end", "missing", "base_stations", "driver_blocked"};
 
 constexpr std::array<const char*, kRecordFieldCount> kFieldNames = {
     "event",  "t_ms",     "time",    "index",       "slot", "type",  "serial", "state",
-    "result", "level",    "charging", "version",    "interval_ms", "how", "signal"};
+    "result", "level",    "charging", "version",    "interval_ms", "how", "signal",
+    "last_seen", "seen", "remembered", "missing", "driver", "why"};
 
 constexpr std::array<const char*, 4> kStateNames = {"tracking", "lost", "off", "unseen"};
+
+constexpr std::array<const char*, 2> kDriverBlockCauseNames = {"safe_mode", "switched_off"};
 
 constexpr std::array<const char*, 6> kEndCauseNames = {
     "interrupt", "hang-up", "console-closed", "runtime-quit", "closed", "session-end"};
@@ -76,4 +79,14 @@ const char* endCauseName(EndCause cause)
 std::optional<EndCause> endCauseFromName(std::string_view name)
 {
     return fromName<EndCause>(kEndCauseNames, kEndCauseNames.size(), name);
+}
+
+const char* driverBlockCauseName(DriverBlockCause cause)
+{
+    return kDriverBlockCauseNames.at(static_cast<std::size_t>(cause));
+}
+
+std::optional<DriverBlockCause> driverBlockCauseFromName(std::string_view name)
+{
+    return fromName<DriverBlockCause>(kDriverBlockCauseNames, kDriverBlockCauseNames.size(), name);
 }

@@ -11,9 +11,18 @@
 #include <string_view>
 
 /// What a line is about, its "event".
-enum class RecordEvent : std::uint8_t { Start, Device, Battery, End, kCount };
+enum class RecordEvent : std::uint8_t {
+    Start,
+    Device,
+    Battery,
+    End,
+    Missing,      ///< --missing: a body part with no device yet
+    BaseStations, ///< --missing: remembered base stations not seen
+    DriverBlocked, ///< --missing: a driver the runtime's settings do not load
+    kCount
+};
 
-/// "start", "device", "battery", "end".
+/// "start", "device", "battery", "end", "missing", "base_stations", "driver_blocked".
 const char* recordEventName(RecordEvent event);
 std::optional<RecordEvent> recordEventFromName(std::string_view name);
 
@@ -34,13 +43,20 @@ enum class RecordField : std::uint8_t {
     IntervalMs,
     How,
     Signal,
+    LastSeen,
+    Seen,
+    Remembered,
+    MissingSerials,
+    Driver,
+    Why,
     kCount
 };
 
 constexpr std::size_t kRecordFieldCount = static_cast<std::size_t>(RecordField::kCount);
 
 /// "event", "t_ms", "time", "index", "slot", "type", "serial", "state", "result", "level",
-/// "charging", "version", "interval_ms", "how", "signal".
+/// "charging", "version", "interval_ms", "how", "signal", "last_seen", "seen", "remembered",
+/// "missing", "driver", "why".
 const char* recordFieldName(RecordField field);
 
 /// A device's state from a moment on. `Unseen` is never written: it is what a device is before
@@ -96,3 +112,11 @@ constexpr int kRecordSignalBreak = 21; ///< Ctrl+Break
 /// "interrupt", "hang-up", "console-closed", "runtime-quit", "closed", "session-end".
 const char* endCauseName(EndCause cause);
 std::optional<EndCause> endCauseFromName(std::string_view name);
+
+/// Why a driver's devices cannot connect, a driver_blocked line's "why": the runtime blocked it
+/// after a crash (safe mode), or its settings switch it off.
+enum class DriverBlockCause : std::uint8_t { SafeMode, SwitchedOff };
+
+/// "safe_mode", "switched_off".
+const char* driverBlockCauseName(DriverBlockCause cause);
+std::optional<DriverBlockCause> driverBlockCauseFromName(std::string_view name);

@@ -7,9 +7,11 @@
 #include <openvr.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The session record: JSON Lines, one object a line, each line written with one write and
 // flushed, so a crash loses at most the line being written. Nothing is written, and nothing
@@ -53,6 +55,18 @@ void recordDeviceAbsent(vr::TrackedDeviceIndex_t index, const CycleMoment& momen
 void recordBattery(vr::TrackedDeviceIndex_t index, float level, bool charging, bool firstRead,
                    const CycleMoment& moment);
 constexpr float kRecordedBatteryStep = 0.01f;
+
+/// --missing, at the moment the session counts: a body part (its slot's name) that no device
+/// holds yet, named by the remembered device last seen there and its date (YYYY-MM-DD).
+void recordMissing(std::string_view slot, std::string_view serial, std::string_view lastSeen,
+                   const CycleMoment& moment);
+
+/// --missing: of the `remembered` base stations, `seen` were seen; `missing` names the others.
+void recordBaseStations(std::size_t seen, std::size_t remembered,
+                        const std::vector<std::string>& missing, const CycleMoment& moment);
+
+/// --missing, at the connection: a driver whose devices cannot connect, and why.
+void recordDriverBlocked(std::string_view driver, DriverBlockCause why, const CycleMoment& moment);
 
 /// Writes the end line; for an end by a signal, `signalNumber` names it (2 for Ctrl+C, 21 for
 /// Ctrl+Break, 15, 1), 0 for the others.

@@ -91,10 +91,7 @@ void sayBlockedDrivers(const CycleMoment& moment)
     text = std::string();
     for (const BlockedDriver& driver : findBlockedDrivers(drivers, gRemembered)) {
         say(blockedDriverText(driver));
-        recordDriverBlocked(driver.name, driver.why == DriverBlock::SafeMode
-                                             ? DriverBlockCause::SafeMode
-                                             : DriverBlockCause::SwitchedOff,
-                            moment);
+        recordDriverBlocked(driver.name, driver.why, moment);
     }
 }
 

@@ -115,13 +115,13 @@ std::vector<BlockedDriver> findBlockedDrivers(const std::vector<DriverSettings>&
     std::vector<BlockedDriver> blocked;
     for (const DriverSettings& driver : drivers) {
         if (driver.blockedBySafeMode)
-            blocked.push_back({driver.name, DriverBlock::SafeMode});
+            blocked.push_back({driver.name, DriverBlockCause::SafeMode});
         const bool used = std::any_of(remembered.begin(), remembered.end(),
                                       [&](const RememberedDevice& device) {
                                           return device.trackingSystem == driver.name;
                                       });
         if (driver.switchedOff && used)
-            blocked.push_back({driver.name, DriverBlock::SwitchedOff});
+            blocked.push_back({driver.name, DriverBlockCause::SwitchedOff});
     }
     return blocked;
 }
@@ -129,7 +129,7 @@ std::vector<BlockedDriver> findBlockedDrivers(const std::vector<DriverSettings>&
 std::string blockedDriverText(const BlockedDriver& driver)
 {
     const std::string name = printableText(driver.name);
-    if (driver.why == DriverBlock::SafeMode)
+    if (driver.why == DriverBlockCause::SafeMode)
         return "the runtime has blocked the driver " + name +
                " (safe mode); its devices cannot connect until it is enabled again in the "
                "runtime's add-on settings";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "monitor/missing/remembered_devices.h"
+#include "record/record_vocabulary.h"
 
 #include <cstddef>
 #include <string>
@@ -33,11 +34,9 @@ struct DriverSettings {
 /// file costs no tree of its own.
 bool parseRuntimeSettings(std::string_view text, std::vector<DriverSettings>& drivers);
 
-enum class DriverBlock { SafeMode, SwitchedOff };
-
 struct BlockedDriver {
     std::string name;
-    DriverBlock why = DriverBlock::SafeMode;
+    DriverBlockCause why = DriverBlockCause::SafeMode;
 };
 
 /// Every driver blocked by safe mode, and every one switched off whose name is the tracking
