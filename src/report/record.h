@@ -48,6 +48,21 @@ struct BatteryReading {
     bool charging = false;
 };
 
+/// A line of --missing: a body part with no device yet, remembered base stations not seen, or
+/// a driver the runtime does not load; what the session started without.
+struct MissingNote {
+    RecordEvent event = RecordEvent::Missing; ///< Missing, BaseStations or DriverBlocked
+    std::int64_t tMs = 0;
+    std::string slot;     ///< Missing: the body part
+    std::string serial;   ///< Missing: the device last seen there
+    std::string lastSeen; ///< Missing: when, YYYY-MM-DD
+    std::int64_t seen = 0;       ///< BaseStations
+    std::int64_t remembered = 0; ///< BaseStations
+    std::vector<std::string> missing; ///< BaseStations: their serials
+    std::string driver;                                  ///< DriverBlocked
+    DriverBlockCause why = DriverBlockCause::SafeMode;  ///< DriverBlocked
+};
+
 /// One session: a start line and what followed it up to the end line, the next start line or
 /// the end of the file.
 struct RecordSession {
@@ -59,6 +74,7 @@ struct RecordSession {
     std::vector<RecordDevice> devices;
     std::vector<StateChange> changes; ///< in the record's order; tMs never decreases
     std::vector<BatteryReading> batteries; ///< in the record's order
+    std::vector<MissingNote> missingNotes; ///< in the record's order
     std::int64_t lastMs = 0;          ///< t_ms of the session's last line
     std::int64_t lastWallMs = 0;      ///< and its own "time" (see StateChange::wallMs)
     bool ended = false;               ///< an end line was read

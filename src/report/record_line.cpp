@@ -16,6 +16,8 @@ public:
     bool null() { return other("null"); }
     bool boolean(bool value)
     {
+        if (inTexts())
+            return other("");
         if (FieldValue* field = top()) {
             field->kind = FieldValue::Kind::Bool;
             field->flag = value;
@@ -25,6 +27,8 @@ public:
     }
     bool number_integer(Json::number_integer_t value)
     {
+        if (inTexts())
+            return other("");
         if (FieldValue* field = top()) {
             field->kind = FieldValue::Kind::Signed;
             field->whole = value;
@@ -33,6 +37,8 @@ public:
     }
     bool number_unsigned(Json::number_unsigned_t value)
     {
+        if (inTexts())
+            return other("");
         if (FieldValue* field = top()) {
             field->kind = FieldValue::Kind::Unsigned;
             field->natural = value;
@@ -41,6 +47,8 @@ public:
     }
     bool number_float(Json::number_float_t value, const Json::string_t& written)
     {
+        if (inTexts())
+            return other("");
         if (FieldValue* field = top()) {
             field->kind = FieldValue::Kind::Float;
             field->real = value;
@@ -50,6 +58,10 @@ public:
     }
     bool string(Json::string_t& value)
     {
+        if (inTexts()) {
+            texts_->texts.push_back(std::move(value));
+            return true;
+        }
         if (FieldValue* field = top()) {
             field->kind = FieldValue::Kind::Text;
             field->text.swap(value);
@@ -83,14 +95,23 @@ public:
     }
     bool start_array(std::size_t)
     {
-        if (depth_ > 0)
+        // A field's list is kept while it holds texts only.
+        FieldValue* field = depth_ == 1 ? top() : nullptr;
+        if (field != nullptr) {
+            field->kind = FieldValue::Kind::Texts;
+            field->texts.clear();
+            texts_ = field;
+        } else if (depth_ > 0) {
             other("an array");
+        }
         ++depth_;
         return true;
     }
     bool end_array()
     {
         --depth_;
+        if (depth_ == 1)
+            texts_ = nullptr;
         return true;
     }
     bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&)
@@ -108,8 +129,19 @@ private:
         return &line_.fields[std::exchange(current_, kRecordFieldCount)];
     }
 
+    /// Right inside a field's list, which holds only texts so far.
+    bool inTexts() const { return texts_ != nullptr && depth_ == 2; }
+
     bool other(std::string_view written)
     {
+        if (texts_ != nullptr) {
+            // Anything but a text inside the list: no list of texts.
+            texts_->kind = FieldValue::Kind::Other;
+            texts_->text = "an array";
+            texts_->texts.clear();
+            texts_ = nullptr;
+            return true;
+        }
         if (FieldValue* field = top()) {
             field->kind = FieldValue::Kind::Other;
             field->text = written;
@@ -120,6 +152,7 @@ private:
     RecordLine& line_;
     int depth_ = 0;
     std::size_t current_ = kRecordFieldCount;
+    FieldValue* texts_ = nullptr;
 };
 
 } // namespace
@@ -148,6 +181,9 @@ std::string shown(const FieldValue& value)
     case FieldValue::Kind::Other:
     case FieldValue::Kind::Missing:
         text = value.text;
+        break;
+    case FieldValue::Kind::Texts:
+        text = Json(value.texts).dump(-1, ' ', true, Json::error_handler_t::replace);
         break;
     }
     if (text.size() > 40)

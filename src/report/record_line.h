@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct FieldValue {
-    enum class Kind { Missing, Text, Signed, Unsigned, Float, Bool, Other } kind = Kind::Missing;
+    enum class Kind { Missing, Text, Signed, Unsigned, Float, Bool, Texts, Other } kind = Kind::Missing;
     std::string text;          ///< a text's value, or how another value is written
+    std::vector<std::string> texts; ///< Texts: a list of texts only
     std::int64_t whole = 0;    ///< Signed
     std::uint64_t natural = 0; ///< Unsigned
     double real = 0;           ///< Float

@@ -5,6 +5,7 @@
 #include "report_text.h"
 #include "text_escape.h"
 #include "timeline_svg.h"
+#include "missing_notes.h"
 #include "what_to_try.h"
 
 #include <algorithm>
@@ -55,6 +56,7 @@ table.devices td.n, table.devices td.whole { white-space: nowrap; }
 ol.together { margin: 4px 0; padding-left: 24px; }
 ol.together .time { font-variant-numeric: tabular-nums; }
 ul.try { margin: 4px 0; padding-left: 24px; max-width: 1100px; }
+ul.missing { margin: 4px 0; padding-left: 24px; max-width: 1100px; color: #b3261e; }
 )";
 
 /// The key to the colours, only of what this session's drawing holds.
@@ -237,6 +239,7 @@ void appendSession(std::string& html, const SessionReport& report, int number)
             ", polling every " + std::to_string(session.intervalMs) +
             " ms. Times are the clock of the machine that recorded it (" +
             formatUtcOffset(session.start.utcOffsetMinutes) + ").</p>\n";
+    html += missingNotesHtml(session);
     if (report.deviceOrder.empty()) {
         html += "<p>No device lines in this session.</p>\n</section>\n";
         return;

@@ -1,5 +1,7 @@
 #include "what_to_try.h"
 
+#include "missing_notes.h"
+
 #include "result_words.h"
 
 #include <algorithm>
@@ -188,5 +190,6 @@ std::vector<Suggestion> whatToTry(const SessionReport& report)
             }
         }
     }
+    addMissingSuggestions(session, suggestions);
     return suggestions;
 }
