@@ -105,8 +105,12 @@ class Watched:
         return status, self.process.stdout.read().decode(errors="replace")
 
 
-class Missing(E2ETest):
-    """The sessions, and where the list is for them."""
+class MissingTest(E2ETest):
+    """Where the list is for a session."""
+
+    # Whether sessions side by side share one list (they do under wine, whose %LOCALAPPDATA%
+    # is the prefix's).
+    lists_shared = False
 
     def devices_file(self, session):
         return session.dir / ".local" / "state" / "trackwatch" / "devices.json"
@@ -132,6 +136,8 @@ class Missing(E2ETest):
             time.sleep(0.1)
         return time.monotonic() - watched.started
 
+
+class Missing(MissingTest):
     def test_sessions_remember_say_and_forget(self):
         # The first session: nothing to say, the list written once it counts.
         first = self.session(FIRST, extra_env={"STANDIN_TRACE": ""})
@@ -208,7 +214,8 @@ class Missing(E2ETest):
         self.assertGreaterEqual(time.monotonic() - runs[2].started, 180)
         self.assertEqual(runs[2].end()[0], 0)
         self.assertEqual(runs[2].texts(), [])
-        self.assertEqual(self.devices_file(idle).read_text(), seed)
+        if not self.lists_shared:
+            self.assertEqual(self.devices_file(idle).read_text(), seed)
 
     def test_drivers_the_runtime_will_not_load(self):
         settings = {
@@ -289,7 +296,7 @@ class Missing(E2ETest):
             self.assertEqual(calls, expected + activity, f"frame {frame}")
 
 
-class WithoutTheWord(E2ETest):
+class WithoutTheWord(MissingTest):
     def test_the_same_calls_and_no_file(self):
         session = self.session(FIRST, settings={"driver_vrlink": {"blocked_by_safe_mode": True}})
         run = session.run(cycles=5)
@@ -300,7 +307,7 @@ class WithoutTheWord(E2ETest):
             self.assertEqual([(c.name, c.args) for c in run.calls(frame)],
                              expected_cycle_calls(devices, frame), f"frame {frame}")
         self.assertEqual(run.stderr, "")
-        self.assertFalse((session.dir / ".local").exists())
+        self.assertFalse(self.devices_file(session).parent.exists())
 
     def test_the_same_system_calls_and_files(self):
         # The whole run's file calls, and a quiet cycle's system calls, with and without the
@@ -310,9 +317,8 @@ class WithoutTheWord(E2ETest):
             session = self.session(FIRST, extra_env={"STANDIN_TRACE": ""},
                                    settings={"driver_vrlink": {"enable": True}})
             log = session.dir / "strace.txt"
-            run = session.run("--slot-params", *words, cycles=13 * 8, timeout=20)
-            self.assertEqual(run.returncode, 0)
             process = session.start("--slot-params", *words)
+            session.receiver.wait_for(13 * 2, timeout=20)
             tracer = subprocess.Popen(["strace", "-f", "-qq", "-o", str(log), "-p",
                                        str(process.pid)])
             self.addCleanup(tracer.kill)

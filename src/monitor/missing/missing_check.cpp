@@ -23,21 +23,27 @@ namespace fs = std::filesystem;
 /// Written no more often than this while the session goes on.
 constexpr std::chrono::seconds kRewriteEvery{60};
 
-fs::path gListPath;
-/// As read at the connection: what the lines compare with, and what a merge starts from.
-std::vector<RememberedDevice> gRemembered;
-/// The devices of this session, by serial, as last seen.
-std::vector<RememberedDevice> gSeen;
-SessionCount gCount;
-/// Bit i: index i's device is among gSeen with the slot and serial it has now.
-std::uint64_t gNoted = 0;
-BodySlot gNotedSlots[kCycleDeviceCount]{};
-std::string gNotedSerials[kCycleDeviceCount];
-std::string gNotedModels[kCycleDeviceCount];
-/// The list changed since it was last written (only once the session counts).
-bool gUnwritten = false;
-std::chrono::steady_clock::time_point gWrittenAt{};
-bool gWriteFailed = false;
+/// Everything the check keeps for the session. Made at the connection, only with --missing, so
+/// that a run without the word constructs nothing of it (its texts would cost pages at start).
+struct MissingCheck {
+    fs::path listPath;
+    /// As read at the connection: what the lines compare with, and what a merge starts from.
+    std::vector<RememberedDevice> remembered;
+    /// The devices of this session, by serial, as last seen.
+    std::vector<RememberedDevice> seen;
+    SessionCount count;
+    /// Bit i: index i's device is among `seen` with the slot and serial it has now.
+    std::uint64_t noted = 0;
+    BodySlot notedSlots[kCycleDeviceCount]{};
+    std::string notedSerials[kCycleDeviceCount];
+    std::string notedModels[kCycleDeviceCount];
+    /// The list changed since it was last written (only once the session counts).
+    bool unwritten = false;
+    std::chrono::steady_clock::time_point writtenAt{};
+    bool writeFailed = false;
+    CycleMoment lastMoment;
+};
+MissingCheck* gCheck = nullptr;
 PropertyText gText;
 
 void say(const std::string& text)
@@ -54,21 +60,21 @@ fs::path listPath()
 
 void readRememberedDevices()
 {
-    gListPath = listPath();
-    if (gListPath.empty())
+    gCheck->listPath = listPath();
+    if (gCheck->listPath.empty())
         return;
     std::string text;
     std::string reason;
     const WholeFileRead read =
-        readWholeFile(gListPath, kRememberedDevicesFileMaxBytes, text, reason);
+        readWholeFile(gCheck->listPath, kRememberedDevicesFileMaxBytes, text, reason);
     if (read == WholeFileRead::Missing)
         return;
     if (read == WholeFileRead::TooLarge)
         reason = "larger than " + std::to_string(kRememberedDevicesFileMaxBytes / 1024) + " KB";
-    if (read == WholeFileRead::Read && parseRememberedDevices(text, gRemembered, reason))
+    if (read == WholeFileRead::Read && parseRememberedDevices(text, gCheck->remembered, reason))
         return;
     printConsole(ConsoleStream::Error, "trackwatch: %s: %s; starting a new list\n",
-                 gListPath.u8string().c_str(), reason.c_str());
+                 gCheck->listPath.u8string().c_str(), reason.c_str());
 }
 
 /// The drivers the runtime's settings say it will not load; nothing when it has none to read.
@@ -89,7 +95,7 @@ void sayBlockedDrivers(const CycleMoment& moment)
         !parseRuntimeSettings(text, drivers))
         return;
     text = std::string();
-    for (const BlockedDriver& driver : findBlockedDrivers(drivers, gRemembered)) {
+    for (const BlockedDriver& driver : findBlockedDrivers(drivers, gCheck->remembered)) {
         say(blockedDriverText(driver));
         recordDriverBlocked(driver.name, driver.why, moment);
     }
@@ -107,10 +113,10 @@ RememberedClass rememberedClass(vr::ETrackedDeviceClass deviceClass)
                                                                      : RememberedClass::Tracker;
 }
 
-/// The device at `index` as gSeen keeps it, the newest sighting of its serial.
+/// The device at `index` as gCheck->seen keeps it, the newest sighting of its serial.
 void noteSeen(const CycleDevices& devices, vr::TrackedDeviceIndex_t index)
 {
-    const std::string& serial = gNotedSerials[index];
+    const std::string& serial = gCheck->notedSerials[index];
     if (serial.empty())
         return; // nothing to know it by next time
     RememberedDevice device;
@@ -119,26 +125,26 @@ void noteSeen(const CycleDevices& devices, vr::TrackedDeviceIndex_t index)
     if (device.deviceClass != RememberedClass::BaseStation)
         device.bodyPart = std::string(bodySlotName(devices.slots[index]));
     device.trackingSystem = std::string(devices.trackingSystems[index].view());
-    device.model = gNotedModels[index];
-    for (RememberedDevice& kept : gSeen)
+    device.model = gCheck->notedModels[index];
+    for (RememberedDevice& kept : gCheck->seen)
         if (kept.serial == device.serial) {
             kept = std::move(device);
             return;
         }
-    gSeen.push_back(std::move(device));
+    gCheck->seen.push_back(std::move(device));
 }
 
 /// Reads what only a newly seen device needs: its tracking system and model.
 void readNewDevice(CycleDevices& devices, vr::TrackedDeviceIndex_t index, std::string_view serial)
 {
-    gNotedSerials[index] = std::string(serial);
+    gCheck->notedSerials[index] = std::string(serial);
     getStringTrackedDeviceProperty(index, vr::Prop_TrackingSystemName_String,
                                    devices.trackingSystems[index]);
     getStringTrackedDeviceProperty(index, vr::Prop_ModelNumber_String, gText);
-    gNotedModels[index] = std::string(gText.view());
+    gCheck->notedModels[index] = std::string(gText.view());
 }
 
-/// Notes the devices that are new this cycle, or changed their slot; true when gSeen changed.
+/// Notes the devices that are new this cycle, or changed their slot; true when gCheck->seen changed.
 bool noteCycleDevices(CycleDevices& devices)
 {
     bool changed = false;
@@ -146,25 +152,25 @@ bool noteCycleDevices(CycleDevices& devices)
         const auto index = static_cast<vr::TrackedDeviceIndex_t>(__builtin_ctzll(watched));
         const std::uint64_t bit = std::uint64_t{1} << index;
         const std::string_view serial = devices.serials[index].view();
-        if ((gNoted & bit) != 0 && gNotedSlots[index] == devices.slots[index] &&
-            gNotedSerials[index] == serial)
+        if ((gCheck->noted & bit) != 0 && gCheck->notedSlots[index] == devices.slots[index] &&
+            gCheck->notedSerials[index] == serial)
             continue;
-        if ((gNoted & bit) == 0 || gNotedSerials[index] != serial)
+        if ((gCheck->noted & bit) == 0 || gCheck->notedSerials[index] != serial)
             readNewDevice(devices, index, serial);
-        gNoted |= bit;
-        gNotedSlots[index] = devices.slots[index];
+        gCheck->noted |= bit;
+        gCheck->notedSlots[index] = devices.slots[index];
         noteSeen(devices, index);
         changed = true;
     }
     // Base stations: connected, never watched, and their serial read only when first seen.
-    for (std::uint64_t others = devices.connected & ~devices.watched & ~gNoted; others != 0;
+    for (std::uint64_t others = devices.connected & ~devices.watched & ~gCheck->noted; others != 0;
          others &= others - 1) {
         const auto index = static_cast<vr::TrackedDeviceIndex_t>(__builtin_ctzll(others));
         if (devices.classes[index] != vr::TrackedDeviceClass_TrackingReference)
             continue;
         getStringTrackedDeviceProperty(index, vr::Prop_SerialNumber_String, gText);
         readNewDevice(devices, index, gText.view());
-        gNoted |= std::uint64_t{1} << index;
+        gCheck->noted |= std::uint64_t{1} << index;
         noteSeen(devices, index);
         changed = true;
     }
@@ -182,12 +188,12 @@ void sayWhatIsMissing(const CycleDevices& devices, const CycleMoment& moment)
         device.bodyPart = std::string(bodySlotName(devices.slots[index]));
         connected.push_back(std::move(device));
     }
-    for (const MissingBodyPart& missing : findMissingBodyParts(gRemembered, connected)) {
+    for (const MissingBodyPart& missing : findMissingBodyParts(gCheck->remembered, connected)) {
         say(missingBodyPartText(missing));
         recordMissing(missing.bodyPart, missing.serial, missing.lastSeen, moment);
     }
     MissingBaseStations stations;
-    if (findMissingBaseStations(gRemembered, gSeen, stations)) {
+    if (findMissingBaseStations(gCheck->remembered, gCheck->seen, stations)) {
         say(missingBaseStationsText(stations));
         recordBaseStations(stations.seen, stations.remembered, stations.missing, moment);
     }
@@ -195,54 +201,57 @@ void sayWhatIsMissing(const CycleDevices& devices, const CycleMoment& moment)
 
 void writeList(const CycleMoment& moment)
 {
-    gUnwritten = false;
-    gWrittenAt = moment.steady;
-    if (gListPath.empty())
+    gCheck->unwritten = false;
+    gCheck->writtenAt = moment.steady;
+    if (gCheck->listPath.empty())
         return;
     const std::vector<RememberedDevice> list =
-        mergeCountedSession(gRemembered, gSeen, localDate(moment.wallMs));
+        mergeCountedSession(gCheck->remembered, gCheck->seen, localDate(moment.wallMs));
     std::error_code ignored;
-    fs::create_directories(gListPath.parent_path(), ignored);
+    fs::create_directories(gCheck->listPath.parent_path(), ignored);
     std::string reason;
-    if (!replaceWholeFile(gListPath, rememberedDevicesText(list), reason) && !gWriteFailed) {
+    if (!replaceWholeFile(gCheck->listPath, rememberedDevicesText(list), reason) && !gCheck->writeFailed) {
         // Once: a folder that cannot be written now will not be a minute later either.
-        gWriteFailed = true;
+        gCheck->writeFailed = true;
         printConsole(ConsoleStream::Error,
                      "trackwatch: %s: %s; this session's devices are not remembered\n",
-                     gListPath.u8string().c_str(), reason.c_str());
+                     gCheck->listPath.u8string().c_str(), reason.c_str());
     }
 }
 
-CycleMoment gLastMoment;
 
 } // namespace
 
 void startMissingCheck(const CycleMoment& moment)
 {
-    gCount = startSessionCount(moment.steady);
+    gCheck = new MissingCheck; // kept until the process ends
+    gCheck->count = startSessionCount(moment.steady);
     readRememberedDevices();
     sayBlockedDrivers(moment);
 }
 
 void checkWhatIsMissing(CycleDevices& devices, const CycleMoment& moment)
 {
-    gLastMoment = moment;
+    gCheck->lastMoment = moment;
     const bool changed = noteCycleDevices(devices);
-    if (!gCount.counts) {
-        if (!noteHeadsetActivity(gCount, getTrackedDeviceActivityLevel(vr::k_unTrackedDeviceIndex_Hmd),
+    if (!gCheck->count.counts) {
+        if (!noteHeadsetActivity(gCheck->count, getTrackedDeviceActivityLevel(vr::k_unTrackedDeviceIndex_Hmd),
                                  moment.steady))
             return;
+        // Due from now: an end that comes while the lines go out (a notification's call
+        // checks for one) still writes the list.
+        gCheck->unwritten = true;
         sayWhatIsMissing(devices, moment);
         writeList(moment);
         return;
     }
-    gUnwritten = gUnwritten || changed;
-    if (gUnwritten && moment.steady - gWrittenAt >= kRewriteEvery)
+    gCheck->unwritten = gCheck->unwritten || changed;
+    if (gCheck->unwritten && moment.steady - gCheck->writtenAt >= kRewriteEvery)
         writeList(moment);
 }
 
 void saveRememberedDevicesAtEnd()
 {
-    if (gCount.counts && gUnwritten)
-        writeList(gLastMoment);
+    if (gCheck != nullptr && gCheck->count.counts && gCheck->unwritten)
+        writeList(gCheck->lastMoment);
 }
