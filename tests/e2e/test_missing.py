@@ -127,6 +127,13 @@ class MissingTest(E2ETest):
     def read_list(self, session):
         return json.loads(self.devices_file(session).read_text())["devices"]
 
+    def side_by_side(self, scenario, **kwargs):
+        """A session that runs beside others: it sends to 127.0.0.1:9000 with no one there,
+        since only one of them could listen."""
+        session = self.session(scenario, **kwargs)
+        session.receiver.close()
+        return session
+
     def wait_for_file(self, session, watched, timeout):
         path = self.devices_file(session)
         deadline = time.monotonic() + timeout
@@ -140,13 +147,16 @@ class MissingTest(E2ETest):
 class Missing(MissingTest):
     def test_sessions_remember_say_and_forget(self):
         # The first session: nothing to say, the list written once it counts.
-        first = self.session(FIRST, extra_env={"STANDIN_TRACE": ""})
+        first = self.side_by_side(FIRST, extra_env={"STANDIN_TRACE": ""})
         date = today()
         watched = Watched(first, "--missing")
         written_at = self.wait_for_file(first, watched, timeout=150)
         self.assertGreaterEqual(written_at, 60)
         status, stdout = watched.end()
-        self.assertEqual((status, stdout), (0, "Interrupt signal (2) received.\n"))
+        self.assertEqual(status, 0)
+        # Its own lines only: every device tracking, then the notice.
+        self.assertEqual([line.split("] ")[-1] for line in stdout.splitlines()],
+                         ["Tracking"] * 5 + ["Interrupt signal (2) received."])
         self.assertEqual(watched.texts(), [])
         listed = self.read_list(first)
         lighthouse = {"tracking_system": "lighthouse", "last_seen": date, "missed": 0}
@@ -172,10 +182,11 @@ class Missing(MissingTest):
         seed = json.dumps(seed)
 
         # Side by side: worn with a pause, a runtime that never says, a headset lying idle.
-        paused = self.session(SECOND + WORN_WITH_A_PAUSE + LATE_TRACKER)
-        unknown = self.session(SECOND + "device 0 class=1\n", extra_env={"STANDIN_TRACE": ""})
-        idle = self.session(SECOND + "device 0 class=1 activity=0\n",
-                            extra_env={"STANDIN_TRACE": ""})
+        paused = self.side_by_side(SECOND + WORN_WITH_A_PAUSE + LATE_TRACKER)
+        unknown = self.side_by_side(SECOND + "device 0 class=1\n",
+                                    extra_env={"STANDIN_TRACE": ""})
+        idle = self.side_by_side(SECOND + "device 0 class=1 activity=0\n",
+                                 extra_env={"STANDIN_TRACE": ""})
         for session in (paused, unknown, idle):
             self.seed(session, seed)
         date = today()
@@ -250,9 +261,9 @@ class Missing(MissingTest):
                          "{\"driver_vrlink\": {\"blocked_by_safe_mode\": true}, \"pad\": \"" +
                          "x" * (4 * 1024 * 1024) + "\"}"):
             with self.subTest(settings=(settings or "")[:40]):
-                session = self.session(DEVICES, settings=settings,
-                                       extra_env={"STANDIN_TRACE": ""})
-                run = session.run("--missing", cycles=5, timeout=20)
+                with self.session(DEVICES, settings=settings,
+                                  extra_env={"STANDIN_TRACE": ""}) as session:
+                    run = session.run("--missing", cycles=5, timeout=20)
                 self.assertEqual(run.returncode, 0)
                 self.assertEqual(run.stderr, "")
 
@@ -309,47 +320,52 @@ class WithoutTheWord(MissingTest):
         self.assertEqual(run.stderr, "")
         self.assertFalse(self.devices_file(session).parent.exists())
 
+    def files_and_cycle_calls(self, session, words):
+        """The files a whole run opens (below the session's folder), after checking a quiet
+        cycle's system calls."""
+        log = session.dir / "strace.txt"
+        process = session.start(*words)
+        session.receiver.wait_for(2, timeout=20)
+        tracer = subprocess.Popen(["strace", "-f", "-qq", "-o", str(log), "-p",
+                                   str(process.pid)])
+        self.addCleanup(tracer.kill)
+        deadline = time.monotonic() + 10
+        while not (log.exists() and log.stat().st_size > 0):
+            self.assertLess(time.monotonic(), deadline, "strace did not attach")
+            time.sleep(0.01)
+        attached = session.receiver.count()
+        session.receiver.wait_for(attached + 4, timeout=20)
+        tracer.terminate()
+        tracer.wait(timeout=10)
+        session.interrupt()
+        assert_clean_shutdown(session.finish(), traced=False, checks=self)
+        calls = [m.group(1) for m in (re.match(r"\d+\s+(\w+)\(", line)
+                                      for line in log.read_text().splitlines()) if m]
+        sockets = [i for i, name in enumerate(calls) if name == "socket"]
+        self.assertGreaterEqual(len(sockets), 3, calls)
+        for first, second in zip(sockets, sockets[1:]):
+            self.assertEqual(calls[first:second],
+                             ["socket", "sendto", "close", "poll"], words)
+        # The files a whole run opens, from the start.
+        whole = session.dir / "whole.txt"
+        subprocess.run(["strace", "-f", "-qq", "-e", "trace=%file", "-o", str(whole),
+                        "timeout", "-s", "INT", "2", *session.command(*words)],
+                       env=session.env, cwd=session.dir, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+        opened = {
+            m.group(1) for m in re.finditer(r'^\d+\s+\w+\([^"]*"([^"]+)"', whole.read_text(),
+                                            re.MULTILINE)
+            if str(session.dir) in m.group(1)}
+        return {p.replace(str(session.dir), "") for p in opened}
+
     def test_the_same_system_calls_and_files(self):
         # The whole run's file calls, and a quiet cycle's system calls, with and without the
         # word: only the start (the list, the registry, the settings) differs.
         opened = {}
         for words in ([], ["--missing"]):
-            session = self.session(FIRST, extra_env={"STANDIN_TRACE": ""},
-                                   settings={"driver_vrlink": {"enable": True}})
-            log = session.dir / "strace.txt"
-            process = session.start("--slot-params", *words)
-            session.receiver.wait_for(13 * 2, timeout=20)
-            tracer = subprocess.Popen(["strace", "-f", "-qq", "-o", str(log), "-p",
-                                       str(process.pid)])
-            self.addCleanup(tracer.kill)
-            deadline = time.monotonic() + 10
-            while not (log.exists() and log.stat().st_size > 0):
-                self.assertLess(time.monotonic(), deadline, "strace did not attach")
-                time.sleep(0.01)
-            attached = session.receiver.count()
-            session.receiver.wait_for(attached + 13 * 4, timeout=20)
-            tracer.terminate()
-            tracer.wait(timeout=10)
-            session.interrupt()
-            assert_clean_shutdown(session.finish(), traced=False, checks=self)
-            calls = [m.group(1) for m in (re.match(r"\d+\s+(\w+)\(", line)
-                                          for line in log.read_text().splitlines()) if m]
-            sockets = [i for i, name in enumerate(calls) if name == "socket"]
-            self.assertGreaterEqual(len(sockets), 3, calls)
-            for first, second in zip(sockets, sockets[1:]):
-                self.assertEqual(calls[first:second],
-                                 ["socket", "sendto", "close", "sendmmsg", "poll"], words)
-            # The files a whole run opens, from the start.
-            whole = session.dir / "whole.txt"
-            subprocess.run(["strace", "-f", "-qq", "-e", "trace=%file", "-o", str(whole),
-                            "timeout", "-s", "INT", "2", *session.command("--slot-params", *words)],
-                           env=session.env, cwd=session.dir, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
-            opened[bool(words)] = {
-                m.group(1) for m in re.finditer(r'^\d+\s+\w+\([^"]*"([^"]+)"', whole.read_text(),
-                                                re.MULTILINE)
-                if str(session.dir) in m.group(1)}
-            opened[bool(words)] = {p.replace(str(session.dir), "") for p in opened[bool(words)]}
+            with self.session(FIRST, extra_env={"STANDIN_TRACE": ""},
+                              settings={"driver_vrlink": {"enable": True}}) as session:
+                opened[bool(words)] = self.files_and_cycle_calls(session, words)
         self.assertEqual(opened[True] - opened[False],
                          {"/.local/state/trackwatch/devices.json", "/vrconfig/steamvr.vrsettings"})
         self.assertFalse([p for p in opened[False] if "trackwatch" in p or "vrsettings" in p])
