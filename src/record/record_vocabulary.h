@@ -112,6 +112,9 @@ constexpr int kRecordSignalBreak = 21; ///< Ctrl+Break
 /// "interrupt", "hang-up", "console-closed", "runtime-quit", "closed", "session-end".
 const char* endCauseName(EndCause cause);
 std::optional<EndCause> endCauseFromName(std::string_view name);
+/// The end in words, as the report says it: "ended by an interrupt", "ended when
+/// its console closed", ...
+const char* endCauseWords(EndCause cause);
 
 /// Why a driver's devices cannot connect, a driver_blocked line's "why": the runtime blocked it
 /// after a crash (safe mode), or its settings switch it off.
