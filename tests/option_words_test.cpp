@@ -62,7 +62,8 @@ TEST(OptionWords, EverythingEnablePassesOnIsReadByTrackwatch)
     EXPECT_TRUE(options.warnings.empty());
     EXPECT_EQ(options.intervalMs, 500u);
     EXPECT_TRUE(options.exitWithRuntime && options.slotParams && options.battery &&
-                options.haptics && options.notify && options.record && options.log);
+                options.haptics && options.notify && options.missing && options.record &&
+                options.log);
     EXPECT_EQ(options.recordPath, "/rec");
     EXPECT_EQ(options.osc.port, 9001);
 }

@@ -10,6 +10,7 @@
 #include "monitor/ending/end_triggers.h"
 #include "monitor/headset/haptics.h"
 #include "monitor/headset/headset.h"
+#include "monitor/missing/missing_check.h"
 #include "monitor/cycle/options.h"
 #include "monitor/cycle/runtime_calls.h"
 #include "monitor/ending/shutdown.h"
@@ -211,12 +212,16 @@ int runMonitor(int argc, const char* const* argv)
     const SleepWakeUp hapticPulses{nextHapticPulse, playDueHapticPulses};
     setOscDestination(options.osc);
     prepareEndDatagrams(options.slotParams, options.battery);
-    prepareEnding({acknowledgeQuitExiting, closeRuntimeConnection});
+    prepareEnding({acknowledgeQuitExiting, closeRuntimeConnection},
+                  options.missing ? saveRememberedDevicesAtEnd : nullptr);
     startSessionRecord(options.intervalMs);
     installEndTriggers();
     const bool headset = options.haptics || options.notify;
     if (headset)
         prepareHeadsetAlerts(options.haptics, options.notify);
+    // After the notifications' overlay and the record's start: its first lines go to both.
+    if (options.missing)
+        startMissingCheck(takeCycleMoment());
 
     // Constant-initialised, so its pages stay untouched zero pages but for the indices in use.
     static CycleDevices devices;
@@ -235,6 +240,8 @@ int runMonitor(int argc, const char* const* argv)
             drainRuntimeEvents();
         if (headset)
             bringAlertsIntoHeadset(devices, lost, gMoment);
+        if (options.missing)
+            checkWhatIsMissing(devices, gMoment);
         sleepUnlessEnding(options.intervalMs, options.exitWithRuntime ? &runtimeWatch : nullptr,
                           options.haptics ? &hapticPulses : nullptr);
     }

@@ -5,6 +5,8 @@
 #include "monitor/headset/haptics.h"
 #include "monitor/cycle/runtime_calls.h"
 
+#include <algorithm>
+
 namespace {
 
 bool gHaptics = false;
@@ -53,6 +55,16 @@ void prepareHeadsetAlerts(bool haptics, bool notify)
         return;
     }
     gNotify = true;
+}
+
+void bringTextIntoHeadset(std::string_view text)
+{
+    if (!gNotify)
+        return;
+    const std::size_t length = std::min(text.size(), sizeof gText - 1);
+    text.copy(gText, length);
+    gText[length] = '\0';
+    createNotification(gText);
 }
 
 Alert switchedOffAlert(const CycleDevices& devices, vr::TrackedDeviceIndex_t index)

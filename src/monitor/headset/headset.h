@@ -10,6 +10,7 @@
 #include <openvr.h>
 
 #include <cstdint>
+#include <string_view>
 
 // --haptics and --notify: each cycle's alerts (alerts.h) felt on the hand controllers and read
 // as the runtime's notifications. The cycle tells this what it saw; after its sends, the alerts
@@ -31,6 +32,10 @@ std::uint64_t hapticControllersFor(const CycleDevices& devices, const Alert& ale
 /// line of this cycle (if any) and its "battery N %" warning's N (-1 for none).
 void noteHeadsetDevice(const CycleDevices& devices, vr::TrackedDeviceIndex_t index,
                        Transition transition, int batteryWarningPercent);
+
+/// A line said outside the cycle's alerts (--missing's) as one notification with --notify;
+/// cut to what a notification holds. Nothing without the word.
+void bringTextIntoHeadset(std::string_view text);
 
 /// The cycle's alerts, from what it noted and its lost mask, felt and read in the headset.
 void bringAlertsIntoHeadset(const CycleDevices& devices, LostMask lost, const CycleMoment& moment);
