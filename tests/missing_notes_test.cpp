@@ -52,7 +52,7 @@ TEST(MissingNotes, ReadFromTheRecordAndShownAboveTheTableAndInWhatToTry)
     };
     EXPECT_EQ(missingNoteSentences(session), expected);
 
-    const std::size_t notes = page.html.find("<ul class=\"missing\">");
+    const std::size_t notes = page.html.find("<ul class=\"try missing\">");
     ASSERT_NE(notes, std::string::npos);
     EXPECT_LT(notes, page.html.find("<table class=\"devices\">"));
     EXPECT_NE(page.html.find("<li>1 of 3 base stations seen: LHB-2 and LHB-3 missing.</li>"),

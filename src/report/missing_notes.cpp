@@ -46,7 +46,8 @@ std::string missingNotesHtml(const RecordSession& session)
     const std::vector<std::string> sentences = missingNoteSentences(session);
     if (sentences.empty())
         return {};
-    std::string html = "<ul class=\"missing\">\n";
+    // The list style of what to try, so that a page without these lines is as it was.
+    std::string html = "<ul class=\"try missing\">\n";
     for (const std::string& sentence : sentences)
         html += "<li>" + escapeHtml(sentence) + "</li>\n";
     return html + "</ul>\n";

@@ -56,7 +56,6 @@ table.devices td.n, table.devices td.whole { white-space: nowrap; }
 ol.together { margin: 4px 0; padding-left: 24px; }
 ol.together .time { font-variant-numeric: tabular-nums; }
 ul.try { margin: 4px 0; padding-left: 24px; max-width: 1100px; }
-ul.missing { margin: 4px 0; padding-left: 24px; max-width: 1100px; color: #b3261e; }
 )";
 
 /// The key to the colours, only of what this session's drawing holds.

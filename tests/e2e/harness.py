@@ -7,6 +7,7 @@ in a private network namespace (tests/e2e/netns-run) so parallel runs do not col
 
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -307,6 +308,34 @@ def run_under_oscdump(session, *args, seconds=0.7):
 
 
 _checks = unittest.TestCase()
+
+
+def steady_cycle_system_calls(session, *args, datagrams=1, checks=None):
+    """Starts the program with `args`, attaches strace once it cycles, watches four cycles of
+    `datagrams` each, interrupts it (a clean end) and returns the system calls of each whole
+    cycle seen: from one integer's `socket` to the next."""
+    checks = checks or _checks
+    log = session.dir / "strace.txt"
+    process = session.start(*args)
+    session.receiver.wait_for(datagrams * 2, timeout=20)
+    tracer = subprocess.Popen(["strace", "-f", "-qq", "-o", str(log), "-p", str(process.pid)])
+    try:
+        deadline = time.monotonic() + 10
+        while not (log.exists() and log.stat().st_size > 0):
+            checks.assertLess(time.monotonic(), deadline, "strace did not attach")
+            time.sleep(0.01)
+        attached = session.receiver.count()
+        session.receiver.wait_for(attached + datagrams * 4, timeout=20)
+    finally:
+        tracer.terminate()
+        tracer.wait(timeout=10)
+    session.interrupt()
+    assert_clean_shutdown(session.finish(), traced=False, checks=checks)
+    calls = [m.group(1) for m in (re.match(r"\d+\s+(\w+)\(", line)
+                                  for line in log.read_text().splitlines()) if m]
+    sockets = [i for i, name in enumerate(calls) if name == "socket"]
+    checks.assertGreaterEqual(len(sockets), 3, calls)
+    return [calls[first:second] for first, second in zip(sockets, sockets[1:])]
 
 
 def assert_clean_shutdown(run, signum=2, traced=True, checks=_checks):

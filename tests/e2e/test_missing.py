@@ -11,16 +11,13 @@ by side in one test, and each waits for its lines with a generous bound.
 
 import json
 import re
-import shutil
 import subprocess
 import threading
 import time
 import unittest
-from pathlib import Path
 
-from harness import E2ETest, assert_clean_shutdown, expected_cycle_calls
+from harness import E2ETest, expected_cycle_calls, steady_cycle_system_calls
 
-TODAY = None  # the local date, read when a session starts
 
 DEVICES = """
 device 1 class=2 role=1 type=knuckles serial=CTRL-L system=lighthouse model="Knuckles Left"
@@ -323,29 +320,8 @@ class WithoutTheWord(MissingTest):
     def files_and_cycle_calls(self, session, words):
         """The files a whole run opens (below the session's folder), after checking a quiet
         cycle's system calls."""
-        log = session.dir / "strace.txt"
-        process = session.start(*words)
-        session.receiver.wait_for(2, timeout=20)
-        tracer = subprocess.Popen(["strace", "-f", "-qq", "-o", str(log), "-p",
-                                   str(process.pid)])
-        self.addCleanup(tracer.kill)
-        deadline = time.monotonic() + 10
-        while not (log.exists() and log.stat().st_size > 0):
-            self.assertLess(time.monotonic(), deadline, "strace did not attach")
-            time.sleep(0.01)
-        attached = session.receiver.count()
-        session.receiver.wait_for(attached + 4, timeout=20)
-        tracer.terminate()
-        tracer.wait(timeout=10)
-        session.interrupt()
-        assert_clean_shutdown(session.finish(), traced=False, checks=self)
-        calls = [m.group(1) for m in (re.match(r"\d+\s+(\w+)\(", line)
-                                      for line in log.read_text().splitlines()) if m]
-        sockets = [i for i, name in enumerate(calls) if name == "socket"]
-        self.assertGreaterEqual(len(sockets), 3, calls)
-        for first, second in zip(sockets, sockets[1:]):
-            self.assertEqual(calls[first:second],
-                             ["socket", "sendto", "close", "poll"], words)
+        for cycle in steady_cycle_system_calls(session, *words, checks=self):
+            self.assertEqual(cycle, ["socket", "sendto", "close", "poll"], words)
         # The files a whole run opens, from the start.
         whole = session.dir / "whole.txt"
         subprocess.run(["strace", "-f", "-qq", "-e", "trace=%file", "-o", str(whole),
