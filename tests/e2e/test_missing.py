@@ -15,6 +15,7 @@ import subprocess
 import threading
 import time
 import unittest
+from pathlib import Path
 
 from harness import E2ETest, expected_cycle_calls, steady_cycle_system_calls
 
@@ -58,6 +59,18 @@ def second_session_lines(date):
         "trackwatch: no Chest tracker yet (LHR-OLD was the Chest on 2026-12-01)",
         f"trackwatch: 1 of 2 base stations (LHB-2 missing; seen on {date})",
     ]
+
+
+def notifications(session):
+    """The text of every CreateNotification the runtime saw, whole."""
+    return [" ".join(c.args[5:]) for c in session.read_trace() if c.name == "CreateNotification"]
+
+
+def record_lines(path, *events):
+    """The record's lines of these events, without their moment."""
+    lines = [json.loads(line) for line in Path(path).read_text().splitlines()]
+    return [{k: v for k, v in line.items() if k not in ("t_ms", "time")}
+            for line in lines if line["event"] in events]
 
 
 class Watched:
@@ -187,7 +200,9 @@ class Missing(MissingTest):
         for session in (paused, unknown, idle):
             self.seed(session, seed)
         date = today()
-        runs = [Watched(s, "--missing") for s in (paused, unknown, idle)]
+        record = paused.dir / "session.jsonl"
+        runs = [Watched(paused, "--missing", "--notify", "--record", record),
+                *(Watched(s, "--missing") for s in (unknown, idle))]
         expected = second_session_lines(date)
 
         lines = runs[0].wait_for_lines(3, timeout=WORN_IN_ALL_S + 90)
@@ -211,6 +226,13 @@ class Missing(MissingTest):
         listed = {entry["serial"]: entry for entry in self.read_list(paused)}
         self.assertEqual(listed["LHR-LATE"]["body_part"], "LeftKnee")
         self.assertEqual(runs[0].texts(), expected)
+        # Each line is a notification too, and a line of the record.
+        self.assertEqual(notifications(paused), [line[len("trackwatch: "):] for line in expected])
+        self.assertEqual(record_lines(record, "missing", "base_stations"), [
+            {"event": "missing", "slot": "LeftFoot", "serial": "LHR-LF", "last_seen": date},
+            {"event": "missing", "slot": "Chest", "serial": "LHR-OLD", "last_seen": "2026-12-01"},
+            {"event": "base_stations", "seen": 1, "remembered": 2, "missing": ["LHB-2"]},
+        ])
 
         lines = runs[1].wait_for_lines(3, timeout=180 + 90)
         self.assertEqual([text for _, text in lines], expected)
@@ -237,7 +259,8 @@ class Missing(MissingTest):
             {**MISSED_TWICE, "missed": 0}]}) + "\n"
         self.seed(session, remembered)
         before = self.devices_file(session).stat().st_mtime_ns
-        watched = Watched(session, "--missing")
+        record = session.dir / "session.jsonl"
+        watched = Watched(session, "--missing", "--notify", "--record", record)
         lines = watched.wait_for_lines(2, timeout=20)
         self.assertEqual([text for _, text in lines], [
             "trackwatch: the driver lighthouse is switched off in the runtime's settings; its "
@@ -248,6 +271,11 @@ class Missing(MissingTest):
         session.receiver.wait_for(session.receiver.count() + 3, timeout=20)
         self.assertEqual(watched.end()[0], 0)
         self.assertEqual(len(watched.texts()), 2, watched.texts())
+        self.assertEqual(notifications(session), [text[len("trackwatch: "):] for _, text in lines])
+        self.assertEqual(record_lines(record, "driver_blocked"), [
+            {"event": "driver_blocked", "driver": "lighthouse", "why": "switched_off"},
+            {"event": "driver_blocked", "driver": "vrlink", "why": "safe_mode"},
+        ])
         # Ended before it counted: the list is as it was, to the byte and the moment.
         self.assertEqual(self.devices_file(session).read_text(), remembered)
         self.assertEqual(self.devices_file(session).stat().st_mtime_ns, before)
