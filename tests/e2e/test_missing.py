@@ -137,6 +137,22 @@ class MissingTest(E2ETest):
     def read_list(self, session):
         return json.loads(self.devices_file(session).read_text())["devices"]
 
+    def end_watching_its_system_calls(self, watched):
+        """Ends it under strace: the order of its sends and renames from the interrupt on."""
+        log = watched.session.dir / "end-strace.txt"
+        tracer = subprocess.Popen(["strace", "-f", "-qq", "-e",
+                                   "trace=sendto,sendmmsg,rename,renameat,renameat2", "-o",
+                                   str(log), "-p", str(watched.process.pid)])
+        deadline = time.monotonic() + 10
+        while not (log.exists() and log.stat().st_size > 0):
+            self.assertLess(time.monotonic(), deadline, "strace did not attach")
+            time.sleep(0.01)
+        self.assertEqual(watched.end()[0], 0)
+        tracer.wait(timeout=10)
+        return ["rename" if m.group(1).startswith("rename") else "sendto"
+                for m in re.finditer(r"^\d+\s+(sendto|sendmmsg|rename\w*)\(", log.read_text(),
+                                     re.MULTILINE)]
+
     def side_by_side(self, scenario, **kwargs):
         """A session that runs beside others: it sends to 127.0.0.1:9000 with no one there,
         since only one of them could listen."""
@@ -222,7 +238,10 @@ class Missing(MissingTest):
                    if c.name == "GetStringTrackedDeviceProperty" and c.args[:2] == ["8", "1000"]]:
             self.assertLess(time.monotonic(), deadline, "the late tracker never came")
             time.sleep(0.2)
-        self.assertEqual(runs[0].end()[0], 0)
+        order = self.end_watching_its_system_calls(runs[0])
+        if order is not None:
+            # The list is written after the end's zero datagram, never before it.
+            self.assertEqual(order[-2:], ["sendto", "rename"], order)
         listed = {entry["serial"]: entry for entry in self.read_list(paused)}
         self.assertEqual(listed["LHR-LATE"]["body_part"], "LeftKnee")
         self.assertEqual(runs[0].texts(), expected)

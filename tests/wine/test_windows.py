@@ -79,6 +79,11 @@ class WineMissing:
     def devices_file(self, session):
         return wine_harness.PREFIX.registry.parents[2] / "Local" / "trackwatch" / "devices.json"
 
+    def end_watching_its_system_calls(self, watched):
+        # No strace for a Windows program: the order is checked on Linux.
+        self.assertEqual(watched.end()[0], 0)
+        return None
+
     def shown_path(self, session):
         user = wine_harness.PREFIX.registry.parents[3].name
         return f"C:\\users\\{user}\\AppData\\Local\\trackwatch\\devices.json"
