@@ -91,7 +91,8 @@ void addMissingSuggestions(const RecordSession& session, std::vector<Suggestion>
              {}});
     if (!stations.empty())
         suggestions.push_back(
-            {"Check the power of the base station" + std::string(stations.size() == 1 ? " " : "s ") +
-                 listed(stations) + ": with one missing the others still track, but worse.",
+            {std::string("Check the power of the base station") +
+                 (stations.size() == 1 ? " " : "s ") + listed(stations) +
+                 ": with one missing the others still track, but worse.",
              {}});
 }

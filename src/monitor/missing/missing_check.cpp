@@ -113,7 +113,7 @@ RememberedClass rememberedClass(vr::ETrackedDeviceClass deviceClass)
                                                                      : RememberedClass::Tracker;
 }
 
-/// The device at `index` as gCheck->seen keeps it, the newest sighting of its serial.
+/// The device at `index` as `seen` keeps it, the newest sighting of its serial.
 void noteSeen(const CycleDevices& devices, vr::TrackedDeviceIndex_t index)
 {
     const std::string& serial = gCheck->notedSerials[index];
@@ -144,7 +144,7 @@ void readNewDevice(CycleDevices& devices, vr::TrackedDeviceIndex_t index, std::s
     gCheck->notedModels[index] = std::string(gText.view());
 }
 
-/// Notes the devices that are new this cycle, or changed their slot; true when gCheck->seen changed.
+/// Notes the devices that are new this cycle, or changed their slot; true when `seen` changed.
 bool noteCycleDevices(CycleDevices& devices)
 {
     bool changed = false;
@@ -210,7 +210,8 @@ void writeList(const CycleMoment& moment)
     std::error_code ignored;
     fs::create_directories(gCheck->listPath.parent_path(), ignored);
     std::string reason;
-    if (!replaceWholeFile(gCheck->listPath, rememberedDevicesText(list), reason) && !gCheck->writeFailed) {
+    if (!replaceWholeFile(gCheck->listPath, rememberedDevicesText(list), reason) &&
+        !gCheck->writeFailed) {
         // Once: a folder that cannot be written now will not be a minute later either.
         gCheck->writeFailed = true;
         printConsole(ConsoleStream::Error,
@@ -235,8 +236,8 @@ void checkWhatIsMissing(CycleDevices& devices, const CycleMoment& moment)
     gCheck->lastMoment = moment;
     const bool changed = noteCycleDevices(devices);
     if (!gCheck->count.counts) {
-        if (!noteHeadsetActivity(gCheck->count, getTrackedDeviceActivityLevel(vr::k_unTrackedDeviceIndex_Hmd),
-                                 moment.steady))
+        const int level = getTrackedDeviceActivityLevel(vr::k_unTrackedDeviceIndex_Hmd);
+        if (!noteHeadsetActivity(gCheck->count, level, moment.steady))
             return;
         // Due from now: an end that comes while the lines go out (a notification's call
         // checks for one) still writes the list.

@@ -29,7 +29,8 @@ std::vector<MissingBodyPart> findMissingBodyParts(const std::vector<RememberedDe
                 (latest == nullptr || device.lastSeen > latest->lastSeen))
                 latest = &device;
         if (latest != nullptr)
-            found.push_back({latest->bodyPart, latest->deviceClass, latest->serial, latest->lastSeen});
+            found.push_back(
+                {latest->bodyPart, latest->deviceClass, latest->serial, latest->lastSeen});
     }
     return found;
 }

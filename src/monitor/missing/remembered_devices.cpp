@@ -118,6 +118,12 @@ bool readDevice(const Json& entry, RememberedDevice& device, std::string& why)
     return true;
 }
 
+/// A test for another device of `device`'s serial.
+auto sameSerial(const RememberedDevice& device)
+{
+    return [&device](const RememberedDevice& other) { return other.serial == device.serial; };
+}
+
 } // namespace
 
 std::string_view rememberedClassWord(RememberedClass deviceClass)
@@ -190,8 +196,7 @@ std::vector<RememberedDevice> mergeCountedSession(const std::vector<RememberedDe
     for (const RememberedDevice& device : seen) {
         if (device.serial.empty())
             continue;
-        const auto same = std::find_if(sightings.begin(), sightings.end(),
-                                       [&](const RememberedDevice& d) { return d.serial == device.serial; });
+        const auto same = std::find_if(sightings.begin(), sightings.end(), sameSerial(device));
         RememberedDevice& kept = same == sightings.end() ? sightings.emplace_back() : *same;
         kept = device;
         kept.lastSeen = std::string(today);
@@ -201,8 +206,7 @@ std::vector<RememberedDevice> mergeCountedSession(const std::vector<RememberedDe
     std::vector<RememberedDevice> merged;
     std::vector<bool> placed(sightings.size(), false);
     for (const RememberedDevice& device : remembered) {
-        const auto seenNow = std::find_if(sightings.begin(), sightings.end(),
-                                          [&](const RememberedDevice& d) { return d.serial == device.serial; });
+        const auto seenNow = std::find_if(sightings.begin(), sightings.end(), sameSerial(device));
         if (seenNow != sightings.end()) {
             const std::size_t at = static_cast<std::size_t>(seenNow - sightings.begin());
             if (!placed[at])
