@@ -362,7 +362,7 @@ class WithoutTheWord(MissingTest):
             self.assertEqual([(c.name, c.args) for c in run.calls(frame)],
                              expected_cycle_calls(devices, frame), f"frame {frame}")
         self.assertEqual(run.stderr, "")
-        self.assertFalse(self.devices_file(session).parent.exists())
+        self.assertFalse(self.devices_file(session).exists())
 
     def files_and_cycle_calls(self, session, words):
         """The files a whole run opens (below the session's folder), after checking a quiet

@@ -7,6 +7,7 @@
 #include "monitor/cycle/battery_watch.h"
 #include "monitor/cycle/cycle_devices.h"
 #include "monitor/cycle/default_log.h"
+#include "monitor/cycle/destination_lock.h"
 #include "monitor/ending/end_triggers.h"
 #include "monitor/headset/haptics.h"
 #include "monitor/headset/headset.h"
@@ -169,7 +170,8 @@ int runMonitor(int argc, const char* const* argv)
     }
     // Before the log: an earlier windowless instance still has it open, and moving it aside
     // would fail while it does.
-    endEarlierInstance();
+    if (!endEarlierInstance())
+        return endBeforeTheLog(0);
     // A log that cannot be written is found out before the runtime is touched; the windowless
     // build, which has no console, always keeps one, but monitors on without it.
     if (options.log && !openConsoleLog(options.logPath, startLine))
@@ -178,6 +180,7 @@ int runMonitor(int argc, const char* const* argv)
         openDefaultLog(startLine);
     for (const std::string& warning : options.warnings)
         printConsole(ConsoleStream::Error, "trackwatch: %s\n", warning.c_str());
+    holdDestinationLock(options.osc);
     // A record that cannot be written is found out before the runtime is touched.
     if (options.record && !openSessionRecord(options.recordPath))
         return 1;
