@@ -154,10 +154,13 @@ class MissingTest(E2ETest):
                                      re.MULTILINE)]
 
     def side_by_side(self, scenario, **kwargs):
-        """A session that runs beside others: it sends to 127.0.0.1:9000 with no one there,
-        since only one of them could listen."""
+        """A session that runs beside others: only one of them could listen on 127.0.0.1:9000,
+        so each sends to a port of its own, with no one there (and no copy sends where another
+        does, which the program would say)."""
         session = self.session(scenario, **kwargs)
         session.receiver.close()
+        self.ports = getattr(self, "ports", 9000) + 1
+        session.osc = ["--osc", f"127.0.0.1:{self.ports}"]
         return session
 
     def wait_for_file(self, session, watched, timeout):
@@ -175,7 +178,7 @@ class Missing(MissingTest):
         # The first session: nothing to say, the list written once it counts.
         first = self.side_by_side(FIRST, extra_env={"STANDIN_TRACE": ""})
         date = today()
-        watched = Watched(first, "--missing")
+        watched = Watched(first, "--missing", *first.osc)
         written_at = self.wait_for_file(first, watched, timeout=150)
         self.assertGreaterEqual(written_at, 60)
         status, stdout = watched.end()
@@ -217,8 +220,8 @@ class Missing(MissingTest):
             self.seed(session, seed)
         date = today()
         record = paused.dir / "session.jsonl"
-        runs = [Watched(paused, "--missing", "--notify", "--record", record),
-                *(Watched(s, "--missing") for s in (unknown, idle))]
+        runs = [Watched(paused, "--missing", "--notify", "--record", record, *paused.osc),
+                *(Watched(s, "--missing", *s.osc) for s in (unknown, idle))]
         expected = second_session_lines(date)
 
         lines = runs[0].wait_for_lines(3, timeout=WORN_IN_ALL_S + 90)
