@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <iterator>
 
 #include <unistd.h>
 
@@ -26,7 +27,27 @@ constexpr int kOtherEndingSignals[] = {SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM,
 
 /// What each of those did before the handler took it: the default action, or a handler of the
 /// sanitizers' (which then still reports the crash). Put back before the signal is raised again.
-struct sigaction gPreviousActions[NSIG];
+/// One entry per signal taken (previousActionOf), not one per signal number: the few taken are
+/// then on one page, not spread over three.
+struct sigaction gPreviousActions[std::size(kCrashSignals) + std::size(kOtherEndingSignals)];
+
+/// The entry of gPreviousActions for `signalNumber` (one of kCrashSignals or
+/// kOtherEndingSignals). Async-signal-safe.
+struct sigaction& previousActionOf(int signalNumber)
+{
+    std::size_t entry = 0;
+    for (const int taken : kCrashSignals) {
+        if (taken == signalNumber)
+            return gPreviousActions[entry];
+        ++entry;
+    }
+    for (const int taken : kOtherEndingSignals) {
+        if (taken == signalNumber)
+            return gPreviousActions[entry];
+        ++entry;
+    }
+    return gPreviousActions[0]; // not reached: only the signals above are taken
+}
 
 /// A stack of the main thread's own for the handler, so that a stack overflow, which leaves none
 /// to run on, still gets the zero out. Untouched pages until a signal needs it.
@@ -57,7 +78,7 @@ void onDyingSignal(int signalNumber, siginfo_t* info, void*)
         return;
     if (!gDying.exchange(true))
         sendEndOnCrash();
-    sigaction(signalNumber, &gPreviousActions[signalNumber], nullptr);
+    sigaction(signalNumber, &previousActionOf(signalNumber), nullptr);
     // Delivered at once (SA_NODEFER); for a fault that returns here, the faulting instruction
     // runs again under the action put back.
     raise(signalNumber);
@@ -69,11 +90,12 @@ void handleDying(int signalNumber)
     action.sa_sigaction = onDyingSignal;
     action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    sigaction(signalNumber, &action, &gPreviousActions[signalNumber]);
-    if (gPreviousActions[signalNumber].sa_handler == SIG_IGN) {
+    struct sigaction& previous = previousActionOf(signalNumber);
+    sigaction(signalNumber, &action, &previous);
+    if (previous.sa_handler == SIG_IGN) {
         // A fault cannot be ignored: the default action is what ends the process of it.
         gCrashIgnoredAtStart[signalNumber] = 1;
-        gPreviousActions[signalNumber].sa_handler = SIG_DFL;
+        previous.sa_handler = SIG_DFL;
     }
 }
 

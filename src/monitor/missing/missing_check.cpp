@@ -151,7 +151,7 @@ bool noteCycleDevices(CycleDevices& devices)
     for (std::uint64_t watched = devices.watched; watched != 0; watched &= watched - 1) {
         const auto index = static_cast<vr::TrackedDeviceIndex_t>(__builtin_ctzll(watched));
         const std::uint64_t bit = std::uint64_t{1} << index;
-        const std::string_view serial = devices.serials[index].view();
+        const std::string_view serial = deviceSerial(devices, index);
         if ((gCheck->noted & bit) != 0 && gCheck->notedSlots[index] == devices.slots[index] &&
             gCheck->notedSerials[index] == serial)
             continue;
