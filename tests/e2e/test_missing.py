@@ -163,6 +163,15 @@ class MissingTest(E2ETest):
         session.osc = ["--osc", f"127.0.0.1:{self.ports}"]
         return session
 
+    def list_written(self, session, before, timeout=30):
+        """The list once the session has replaced `before` (its lines come a moment before)."""
+        path = self.devices_file(session)
+        deadline = time.monotonic() + timeout
+        while path.read_text() == before:
+            self.assertLess(time.monotonic(), deadline, f"{path} not written")
+            time.sleep(0.05)
+        return json.loads(path.read_text())["devices"]
+
     def wait_for_file(self, session, watched, timeout):
         path = self.devices_file(session)
         deadline = time.monotonic() + timeout
@@ -228,7 +237,7 @@ class Missing(MissingTest):
         self.assertEqual([text for _, text in lines], expected)
         # Not before 60 s worn in all: the pause is not worn.
         self.assertGreaterEqual(lines[0][0], WORN_IN_ALL_S)
-        listed = {entry["serial"]: entry for entry in self.read_list(paused)}
+        listed = {entry["serial"]: entry for entry in self.list_written(paused, seed)}
         self.assertEqual(sorted(listed), ["CTRL-L", "CTRL-R", "LHB-1", "LHB-2", "LHR-LF",
                                           "LHR-RF", "LHR-RF2", "LHR-WAIST"])
         self.assertEqual({s: e["missed"] for s, e in listed.items() if e["missed"]},
@@ -260,7 +269,7 @@ class Missing(MissingTest):
         self.assertEqual([text for _, text in lines], expected)
         self.assertGreaterEqual(lines[0][0], 180)
         self.assertEqual(runs[1].end()[0], 0)
-        self.assertNotIn("LHR-OLD", {e["serial"] for e in self.read_list(unknown)})
+        self.assertNotIn("LHR-OLD", {e["serial"] for e in self.list_written(unknown, seed)})
 
         # Idle all along, longer than either: it never counted.
         self.assertGreaterEqual(time.monotonic() - runs[2].started, 180)
