@@ -25,7 +25,7 @@ constexpr OptionWord kRows[] = {
     {OptionWordId::Missing, "--missing", nullptr,
      "remember the controllers, trackers and base stations of each session, and say in the\n"
      "                         next which is missing, or which driver the runtime blocks",
-     nullptr, EnablePassing::Asked, 7, nullptr, "start trackwatch with --missing"},
+     nullptr, EnablePassing::Asked, 9, nullptr, "start trackwatch with --missing"},
     {OptionWordId::Record, "--record", "PATH",
      "write a session record (JSON Lines): into a new file if PATH is a folder or does not end\n"
      "                         in .jsonl (the folder is created), else to PATH, appended to",
@@ -35,6 +35,14 @@ constexpr OptionWord kRows[] = {
      "send to HOST:PORT (an IPv4 address or localhost) instead of 127.0.0.1:9000",
      "HOST:PORT, an IPv4 address or localhost and a port 1-65535", EnablePassing::Asked, 3,
      "HOST:PORT", "start trackwatch with --osc HOST:PORT"},
+    {OptionWordId::AvatarCheck, "--avatar-check", nullptr,
+     "ask the avatar application over OSCQuery which parameters the avatar has, and say on\n"
+     "                         standard error which of trackwatch's it takes",
+     nullptr, EnablePassing::Asked, 7, nullptr, "start trackwatch with --avatar-check"},
+    {OptionWordId::OscQuery, "--oscquery", "HOST:PORT",
+     "with --avatar-check, read the OSCQuery server at HOST:PORT instead of searching for it",
+     "HOST:PORT, an IPv4 address or localhost and a port 1-65535", EnablePassing::Asked, 8,
+     "HOST:PORT", "start trackwatch with --oscquery HOST:PORT"},
     {OptionWordId::Log, "--log", "PATH", "also write every line shown to the file PATH, appended to",
      nullptr, EnablePassing::No, 0, nullptr, nullptr},
     {OptionWordId::Help, "--help", nullptr, "show this text and exit", nullptr, EnablePassing::No,

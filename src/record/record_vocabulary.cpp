@@ -3,11 +3,12 @@
 namespace {
 
 constexpr std::array<const char*, static_cast<std::size_t>(RecordEvent::kCount)> kEventNames = {
-    "start", "device", "battery", "end", "missing", "base_stations", "driver_blocked"};
+    "start", "device", "battery", "end", "avatar", "missing", "base_stations", "driver_blocked"};
 
 constexpr std::array<const char*, kRecordFieldCount> kFieldNames = {
     "event",  "t_ms",     "time",    "index",       "slot", "type",  "serial", "state",
     "result", "level",    "charging", "version",    "interval_ms", "how", "signal",
+    "id",     "takes",    "sends",   "wrong_type",  "needs_word", "unknown", "stale_config",
     "last_seen", "seen", "remembered", "missing", "driver", "why"};
 
 constexpr std::array<const char*, 4> kStateNames = {"tracking", "lost", "off", "unseen"};

@@ -16,13 +16,14 @@ enum class RecordEvent : std::uint8_t {
     Device,
     Battery,
     End,
-    Missing,      ///< --missing: a body part with no device yet
-    BaseStations, ///< --missing: remembered base stations not seen
+    Avatar,
+    Missing,       ///< --missing: a body part with no device yet
+    BaseStations,  ///< --missing: remembered base stations not seen
     DriverBlocked, ///< --missing: a driver the runtime's settings do not load
     kCount
 };
 
-/// "start", "device", "battery", "end", "missing", "base_stations", "driver_blocked".
+/// "start", "device", "battery", "end", "avatar", "missing", "base_stations", "driver_blocked".
 const char* recordEventName(RecordEvent event);
 std::optional<RecordEvent> recordEventFromName(std::string_view name);
 
@@ -43,6 +44,13 @@ enum class RecordField : std::uint8_t {
     IntervalMs,
     How,
     Signal,
+    Id,
+    Takes,
+    Sends,
+    WrongType,
+    NeedsWord,
+    Unknown,
+    StaleConfig,
     LastSeen,
     Seen,
     Remembered,
@@ -55,8 +63,10 @@ enum class RecordField : std::uint8_t {
 constexpr std::size_t kRecordFieldCount = static_cast<std::size_t>(RecordField::kCount);
 
 /// "event", "t_ms", "time", "index", "slot", "type", "serial", "state", "result", "level",
-/// "charging", "version", "interval_ms", "how", "signal", "last_seen", "seen", "remembered",
-/// "missing", "driver", "why".
+/// "charging", "version", "interval_ms", "how", "signal", and for an avatar read by
+/// --avatar-check "id", "takes", "sends", "wrong_type", "needs_word", "unknown", "stale_config"
+/// (the last four lists of parameter names), and for --missing's lines "last_seen", "seen",
+/// "remembered", "missing", "driver", "why".
 const char* recordFieldName(RecordField field);
 
 /// A device's state from a moment on. `Unseen` is never written: it is what a device is before

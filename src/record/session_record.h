@@ -66,6 +66,20 @@ void recordBaseStations(std::size_t seen, std::size_t remembered,
 /// --missing, at the connection: a driver whose devices cannot connect, and why.
 void recordDriverBlocked(std::string_view driver, DriverBlockCause why, const CycleMoment& moment);
 
+/// What --avatar-check found of one avatar; the lists hold parameter names.
+struct AvatarRecord {
+    std::string id;
+    std::size_t takes = 0;
+    std::size_t sends = 0;
+    std::vector<std::string> wrongType;
+    std::vector<std::string> needsWord;
+    std::vector<std::string> unknown;
+    std::vector<std::string> staleConfig;
+};
+
+/// Writes an avatar line for an avatar just read. From the thread that writes the other lines.
+void recordAvatar(const AvatarRecord& avatar);
+
 /// Writes the end line; for an end by a signal, `signalNumber` names it (2 for Ctrl+C, 21 for
 /// Ctrl+Break, 15, 1), 0 for the others.
 void recordSessionEnd(EndCause cause, int signalNumber);

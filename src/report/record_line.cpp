@@ -16,8 +16,7 @@ public:
     bool null() { return other("null"); }
     bool boolean(bool value)
     {
-        if (inTexts())
-            return other("");
+        notAList();
         if (FieldValue* field = top()) {
             field->kind = FieldValue::Kind::Bool;
             field->flag = value;
@@ -27,8 +26,7 @@ public:
     }
     bool number_integer(Json::number_integer_t value)
     {
-        if (inTexts())
-            return other("");
+        notAList();
         if (FieldValue* field = top()) {
             field->kind = FieldValue::Kind::Signed;
             field->whole = value;
@@ -37,8 +35,7 @@ public:
     }
     bool number_unsigned(Json::number_unsigned_t value)
     {
-        if (inTexts())
-            return other("");
+        notAList();
         if (FieldValue* field = top()) {
             field->kind = FieldValue::Kind::Unsigned;
             field->natural = value;
@@ -47,8 +44,7 @@ public:
     }
     bool number_float(Json::number_float_t value, const Json::string_t& written)
     {
-        if (inTexts())
-            return other("");
+        notAList();
         if (FieldValue* field = top()) {
             field->kind = FieldValue::Kind::Float;
             field->real = value;
@@ -58,8 +54,9 @@ public:
     }
     bool string(Json::string_t& value)
     {
-        if (inTexts()) {
-            texts_->texts.push_back(std::move(value));
+        if (list_ != nullptr && depth_ == 2) {
+            if (list_->texts.size() < kMostListedTexts)
+                list_->texts.push_back(std::move(value));
             return true;
         }
         if (FieldValue* field = top()) {
@@ -73,8 +70,10 @@ public:
     {
         if (depth_ == 0)
             line_.isObject = true;
-        else
+        else {
+            notAList();
             other("an object");
+        }
         ++depth_;
         return true;
     }
@@ -95,13 +94,15 @@ public:
     }
     bool start_array(std::size_t)
     {
-        // A field's list is kept while it holds texts only.
-        FieldValue* field = depth_ == 1 ? top() : nullptr;
-        if (field != nullptr) {
-            field->kind = FieldValue::Kind::Texts;
-            field->texts.clear();
-            texts_ = field;
+        if (depth_ == 1) {
+            // A list of texts, until something else turns up in it.
+            if (FieldValue* field = top()) {
+                field->kind = FieldValue::Kind::TextList;
+                field->text = "an array";
+                list_ = field;
+            }
         } else if (depth_ > 0) {
+            notAList();
             other("an array");
         }
         ++depth_;
@@ -111,7 +112,7 @@ public:
     {
         --depth_;
         if (depth_ == 1)
-            texts_ = nullptr;
+            list_ = nullptr;
         return true;
     }
     bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&)
@@ -129,19 +130,19 @@ private:
         return &line_.fields[std::exchange(current_, kRecordFieldCount)];
     }
 
-    /// Right inside a field's list, which holds only texts so far.
-    bool inTexts() const { return texts_ != nullptr && depth_ == 2; }
+    /// A value in a list that is not a text: the list is no list of texts.
+    void notAList()
+    {
+        if (list_ == nullptr)
+            return;
+        list_->kind = FieldValue::Kind::Other;
+        list_->texts.clear();
+        list_ = nullptr;
+    }
 
     bool other(std::string_view written)
     {
-        if (texts_ != nullptr) {
-            // Anything but a text inside the list: no list of texts.
-            texts_->kind = FieldValue::Kind::Other;
-            texts_->text = "an array";
-            texts_->texts.clear();
-            texts_ = nullptr;
-            return true;
-        }
+        notAList();
         if (FieldValue* field = top()) {
             field->kind = FieldValue::Kind::Other;
             field->text = written;
@@ -152,7 +153,7 @@ private:
     RecordLine& line_;
     int depth_ = 0;
     std::size_t current_ = kRecordFieldCount;
-    FieldValue* texts_ = nullptr;
+    FieldValue* list_ = nullptr; ///< the field whose list of texts is being read
 };
 
 } // namespace
@@ -178,12 +179,10 @@ std::string shown(const FieldValue& value)
         break;
     case FieldValue::Kind::Float:
     case FieldValue::Kind::Bool:
+    case FieldValue::Kind::TextList:
     case FieldValue::Kind::Other:
     case FieldValue::Kind::Missing:
         text = value.text;
-        break;
-    case FieldValue::Kind::Texts:
-        text = Json(value.texts).dump(-1, ' ', true, Json::error_handler_t::replace);
         break;
     }
     if (text.size() > 40)

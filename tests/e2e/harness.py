@@ -316,6 +316,18 @@ def run_under_oscdump(session, *args, seconds=0.7):
 _checks = unittest.TestCase()
 
 
+def attach_strace(test, pid, log):
+    """strace -f on the running `pid`, writing to `log`, once it has attached (its first line
+    written); the test ends it should it fail first."""
+    tracer = subprocess.Popen(["strace", "-f", "-qq", "-o", str(log), "-p", str(pid)])
+    test.addCleanup(tracer.kill)
+    deadline = time.monotonic() + 10
+    while not (log.exists() and log.stat().st_size > 0):
+        test.assertLess(time.monotonic(), deadline, "strace did not attach")
+        time.sleep(0.01)
+    return tracer
+
+
 def steady_cycle_system_calls(session, *args, datagrams=1, checks=None):
     """Starts the program with `args`, attaches strace once it cycles, watches four cycles of
     `datagrams` each, interrupts it (a clean end) and returns the system calls of each whole
@@ -324,12 +336,8 @@ def steady_cycle_system_calls(session, *args, datagrams=1, checks=None):
     log = session.dir / "strace.txt"
     process = session.start(*args)
     session.receiver.wait_for(datagrams * 2, timeout=20)
-    tracer = subprocess.Popen(["strace", "-f", "-qq", "-o", str(log), "-p", str(process.pid)])
+    tracer = attach_strace(checks, process.pid, log)
     try:
-        deadline = time.monotonic() + 10
-        while not (log.exists() and log.stat().st_size > 0):
-            checks.assertLess(time.monotonic(), deadline, "strace did not attach")
-            time.sleep(0.01)
         attached = session.receiver.count()
         session.receiver.wait_for(attached + datagrams * 4, timeout=20)
     finally:

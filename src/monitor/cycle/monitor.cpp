@@ -4,6 +4,7 @@
 #include "console_output.h"
 #include "init_error_symbol.h"
 #include "local_time.h"
+#include "monitor/avatar/avatar_watch.h"
 #include "monitor/cycle/battery_watch.h"
 #include "monitor/cycle/cycle_devices.h"
 #include "monitor/cycle/default_log.h"
@@ -227,6 +228,8 @@ int runMonitor(int argc, const char* const* argv)
     const bool headset = options.haptics || options.notify;
     if (headset)
         prepareHeadsetAlerts(options.haptics, options.notify);
+    if (options.avatarCheck)
+        startAvatarWatch(options);
     // After the notifications' overlay and the record's start: its first lines go to both.
     if (options.missing)
         startMissingCheck(takeCycleMoment());
@@ -248,6 +251,8 @@ int runMonitor(int argc, const char* const* argv)
             drainRuntimeEvents();
         if (headset)
             bringAlertsIntoHeadset(devices, lost, gMoment);
+        if (options.avatarCheck)
+            takeAvatarNews();
         if (options.missing)
             checkWhatIsMissing(devices, gMoment);
         sleepUnlessEnding(options.intervalMs, options.exitWithRuntime ? &runtimeWatch : nullptr,

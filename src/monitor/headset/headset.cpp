@@ -6,6 +6,7 @@
 #include "monitor/cycle/runtime_calls.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -55,16 +56,6 @@ void prepareHeadsetAlerts(bool haptics, bool notify)
         return;
     }
     gNotify = true;
-}
-
-void bringTextIntoHeadset(std::string_view text)
-{
-    if (!gNotify)
-        return;
-    const std::size_t length = std::min(text.size(), sizeof gText - 1);
-    text.copy(gText, length);
-    gText[length] = '\0';
-    createNotification(gText);
 }
 
 Alert switchedOffAlert(const CycleDevices& devices, vr::TrackedDeviceIndex_t index)
@@ -143,4 +134,14 @@ void bringAlertsIntoHeadset(const CycleDevices& devices, LostMask lost, const Cy
         alert.slots = slots.back;
         bring(devices, alert);
     }
+}
+
+void notifyInHeadset(std::string_view text)
+{
+    if (!gNotify)
+        return;
+    const std::size_t length = std::min(text.size(), sizeof gText - 1);
+    std::memcpy(gText, text.data(), length);
+    gText[length] = '\0';
+    createNotification(gText);
 }

@@ -33,9 +33,10 @@ std::uint64_t hapticControllersFor(const CycleDevices& devices, const Alert& ale
 void noteHeadsetDevice(const CycleDevices& devices, vr::TrackedDeviceIndex_t index,
                        Transition transition, int batteryWarningPercent);
 
-/// A line said outside the cycle's alerts (--missing's) as one notification with --notify;
-/// cut to what a notification holds. Nothing without the word.
-void bringTextIntoHeadset(std::string_view text);
 
 /// The cycle's alerts, from what it noted and its lost mask, felt and read in the headset.
 void bringAlertsIntoHeadset(const CycleDevices& devices, LostMask lost, const CycleMoment& moment);
+
+/// With --notify, one notification of `text` (cut to what a notification holds); from the
+/// thread that makes the runtime's calls.
+void notifyInHeadset(std::string_view text);

@@ -49,7 +49,7 @@ PropertyText gText;
 void say(const std::string& text)
 {
     printConsole(ConsoleStream::Error, "trackwatch: %s\n", text.c_str());
-    bringTextIntoHeadset(text);
+    notifyInHeadset(text);
 }
 
 fs::path listPath()
