@@ -50,7 +50,7 @@ TEST(MissingDevices, ABodyPartWithNoDeviceNamesTheOneLastSeenThere)
     EXPECT_TRUE(bodyPartLines(remembered, remembered).empty());
     // A serial read from a file cannot put control characters into a line.
     EXPECT_EQ(bodyPartLines({device("A\nB\x1b", RememberedClass::Tracker, "Waist", "2027-01-01")}, {}),
-              (std::vector<std::string>{"no Waist tracker yet (A?B? was the Waist on 2027-01-01)"}));
+              (std::vector<std::string>{"no Waist tracker yet (A\\x0aB\\x1b was the Waist on 2027-01-01)"}));
 }
 
 TEST(MissingDevices, BaseStationsSeenOfTheRememberedWithTheLatestDateOfTheMissing)

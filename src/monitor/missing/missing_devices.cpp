@@ -1,6 +1,7 @@
 #include "monitor/missing/missing_devices.h"
 
 #include "classify.h"
+#include "printable_text.h"
 
 #include <algorithm>
 
@@ -70,13 +71,4 @@ std::string missingBaseStationsText(const MissingBaseStations& missing)
         serials += (serials.empty() ? "" : ", ") + printableText(serial);
     return std::to_string(missing.seen) + " of " + std::to_string(missing.remembered) +
            " base stations (" + serials + " missing; seen on " + missing.lastSeen + ")";
-}
-
-std::string printableText(std::string_view text)
-{
-    std::string printable(text);
-    for (char& c : printable)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = '?';
-    return printable;
 }

@@ -42,6 +42,3 @@ bool findMissingBaseStations(const std::vector<RememberedDevice>& remembered,
 
 /// "1 of 2 base stations (LHB-2 missing; seen on 2027-01-02)"
 std::string missingBaseStationsText(const MissingBaseStations& missing);
-
-/// `text` with control characters as '?': texts read from files go into console lines.
-std::string printableText(std::string_view text);

@@ -1,6 +1,6 @@
 #include "monitor/missing/runtime_settings.h"
 
-#include "monitor/missing/missing_devices.h"
+#include "printable_text.h"
 
 #include <nlohmann/json.hpp>
 
