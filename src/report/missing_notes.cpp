@@ -2,22 +2,6 @@
 
 #include "text_escape.h"
 
-namespace {
-
-/// "A", "A and B", "A, B and C".
-std::string listed(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0)
-            text += i + 1 == names.size() ? " and " : ", ";
-        text += names[i];
-    }
-    return text;
-}
-
-} // namespace
-
 std::vector<std::string> missingNoteSentences(const RecordSession& session)
 {
     std::vector<std::string> sentences;
