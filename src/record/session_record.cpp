@@ -306,7 +306,7 @@ void recordBattery(vr::TrackedDeviceIndex_t index, float level, bool charging, b
 void recordMissing(std::string_view slot, std::string_view serial, std::string_view lastSeen,
                    const CycleMoment& moment)
 {
-    if (gRecord.file == nullptr || gRecord.stopped)
+    if (!recording())
         return;
     Json line = timedLine(RecordEvent::Missing, moment);
     line[named(RecordField::Slot)] = std::string(slot);
@@ -318,7 +318,7 @@ void recordMissing(std::string_view slot, std::string_view serial, std::string_v
 void recordBaseStations(std::size_t seen, std::size_t remembered,
                         const std::vector<std::string>& missing, const CycleMoment& moment)
 {
-    if (gRecord.file == nullptr || gRecord.stopped)
+    if (!recording())
         return;
     Json line = timedLine(RecordEvent::BaseStations, moment);
     line[named(RecordField::Seen)] = seen;
@@ -329,7 +329,7 @@ void recordBaseStations(std::size_t seen, std::size_t remembered,
 
 void recordDriverBlocked(std::string_view driver, DriverBlockCause why, const CycleMoment& moment)
 {
-    if (gRecord.file == nullptr || gRecord.stopped)
+    if (!recording())
         return;
     Json line = timedLine(RecordEvent::DriverBlocked, moment);
     line[named(RecordField::Driver)] = std::string(driver);
