@@ -146,13 +146,13 @@ int nameHiddenFile(HiddenFile& hidden, const std::filesystem::path& path)
     if (taken == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST
-                                                                           : errnoFor(error);
+                                                                           : errnoForWindowsError(error);
     }
     CloseHandle(taken);
     if (!MoveFileExW(hidden.temporaryName.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         const DWORD error = GetLastError();
         DeleteFileW(path.c_str());
-        return errnoFor(error);
+        return errnoForWindowsError(error);
     }
     hidden.temporaryName.clear();
     return 0;
