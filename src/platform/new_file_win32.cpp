@@ -4,7 +4,9 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cerrno>
+#include <string>
 #include <fcntl.h>
 #include <io.h>
 
@@ -86,6 +88,131 @@ void removeAtOnce(const std::filesystem::path& path, bool folder)
         RemoveDirectoryW(path.c_str());
     else
         DeleteFileW(path.c_str());
+}
+
+std::FILE* openExistingFileForAppend(const std::filesystem::path& path)
+{
+    bool alreadyExists = false;
+    return openForAppend(path, OPEN_EXISTING, alreadyExists);
+}
+
+HiddenFile createHiddenFile(const std::filesystem::path& folder)
+{
+    // Windows has no nameless files: a temporary name beside the one it is to get, which the
+    // crash handlers take back (removeAtOnce) while it has it.
+    static std::atomic<unsigned> count{0};
+    HiddenFile hidden;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        hidden.temporaryName =
+            folder / (L".trackwatch-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                      std::to_wstring(count.fetch_add(1)) + L".part");
+        bool taken = false;
+        hidden.file = openForAppend(hidden.temporaryName, CREATE_NEW, taken);
+        if (hidden.file != nullptr || !taken)
+            break;
+    }
+    if (hidden.file == nullptr)
+        hidden.temporaryName.clear();
+    return hidden;
+}
+
+namespace {
+
+HANDLE handleOf(std::FILE* file)
+{
+    return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+}
+
+/// Where a session's hold is: a byte far past any record's end, since a lock on Windows keeps
+/// others from reading what it covers, and the report must read a record while it is written.
+OVERLAPPED holdsPlace()
+{
+    OVERLAPPED at{};
+    at.Offset = 0xFFFFFFF0u;
+    at.OffsetHigh = 0x7FFFFFFFu;
+    return at;
+}
+
+} // namespace
+
+int nameHiddenFile(HiddenFile& hidden, const std::filesystem::path& path)
+{
+    // Moved, not linked: a second name made while the file is open would keep the temporary
+    // one until it closes. The name is taken first with a file of its own, which refuses any
+    // taken name, a link that leads nowhere too (a move alone may take one for a free name);
+    // the move then replaces that empty file at once.
+    const HANDLE taken = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (taken == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST
+                                                                           : errnoForWindowsError(error);
+    }
+    CloseHandle(taken);
+    if (!MoveFileExW(hidden.temporaryName.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        const DWORD error = GetLastError();
+        DeleteFileW(path.c_str());
+        return errnoForWindowsError(error);
+    }
+    hidden.temporaryName.clear();
+    return 0;
+}
+
+SessionHold holdForSession(std::FILE* file)
+{
+    OVERLAPPED at = holdsPlace();
+    if (LockFileEx(handleOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                   &at))
+        return SessionHold::Held;
+    const DWORD error = GetLastError();
+    return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? SessionHold::HeldByAnother
+                                                                      : SessionHold::NotSupported;
+}
+
+PathNames whatPathNames(std::FILE* file, const std::filesystem::path& path, bool& fileRemoved)
+{
+    fileRemoved = false;
+    const HANDLE open = handleOf(file);
+    BY_HANDLE_FILE_INFORMATION mine{};
+    if (!GetFileInformationByHandle(open, &mine))
+        return PathNames::TheFile;
+    // The file's last name is being removed, or is gone.
+    FILE_STANDARD_INFO standard{};
+    if (GetFileInformationByHandleEx(open, FileStandardInfo, &standard, sizeof standard))
+        fileRemoved = standard.NumberOfLinks == 0 || (standard.DeletePending &&
+                                                      standard.NumberOfLinks <= 1);
+    const HANDLE named =
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return PathNames::NothingNow;
+        // A name being removed cannot be opened until the file's last handle closes.
+        if (error == ERROR_ACCESS_DENIED) {
+            fileRemoved = true;
+            return PathNames::NothingNow;
+        }
+        return PathNames::TheFile;
+    }
+    BY_HANDLE_FILE_INFORMATION theirs{};
+    const bool read = GetFileInformationByHandle(named, &theirs);
+    CloseHandle(named);
+    // By the file's index alone: the volume a handle reports may follow the name it was opened
+    // by (wine's does), which a file this program named after opening it no longer has.
+    const bool same = !read || (theirs.nFileIndexHigh == mine.nFileIndexHigh &&
+                                theirs.nFileIndexLow == mine.nFileIndexLow);
+    return same ? PathNames::TheFile : PathNames::AnotherFile;
+}
+
+void writeFileIfItTakesIt(std::FILE* file, const char* text, std::size_t length)
+{
+    // Only disk files: a write to a pipe with no room would wait for its reader.
+    const HANDLE handle = handleOf(file);
+    if (GetFileType(handle) != FILE_TYPE_DISK)
+        return;
+    DWORD written = 0;
+    WriteFile(handle, text, static_cast<DWORD>(length), &written, nullptr);
 }
 
 std::filesystem::path pathFromArgument(const std::string& utf8)

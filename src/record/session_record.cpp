@@ -1,13 +1,12 @@
 #include "record/session_record.h"
 
 #include "console_output.h"
+#include "file_writer.h"
 #include "local_time.h"
 #include "platform/new_file.h"
 #include "version.h"
 
 #include <nlohmann/json.hpp>
-
-#include <sys/stat.h>
 
 #include <atomic>
 #include <cctype>
@@ -37,24 +36,23 @@ struct DeviceRecord {
 // Constant-initialised (no member needs code to construct it), so its pages stay untouched
 // zero pages in a run without --record.
 struct Record {
-    std::FILE* file = nullptr;
-    bool created = false;
-    bool stopped = false;
     std::chrono::steady_clock::time_point start;
     std::array<DeviceRecord, vr::k_unMaxTrackedDeviceCount> devices;
-    // Big enough for any line, so each line leaves in the one write of its flush.
-    std::array<char, 64 * 1024> buffer{};
 };
 Record gRecord;
-/// The file as opened, and as UTF-8 for messages.
-std::filesystem::path gRecordFile;
-std::string gRecordPath;
+/// The record's file and its writer thread: no line is written where it is made.
+FileWriter gRecordFile;
 /// The folders this run created for the record, the outermost first.
 std::vector<std::filesystem::path> gCreatedFolders;
-/// Set while a file this run created (gRecordFile) waits for its start line: gRecordFile and
-/// gCreatedFolders do not change meanwhile, so a signal handler may read them.
-std::atomic<bool> gUnstartedFileMade{false};
+/// Set while gCreatedFolders holds folders a signal handler may take back: it does not change
+/// meanwhile.
+std::atomic<bool> gFoldersMade{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
+/// Set by the first end to take back what a record that never got a line leaves.
+std::atomic<bool> gSettled{false};
+/// How long an orderly exit waits for the record to take its last lines (the log and the
+/// console wait theirs too, all within the end's 3 s).
+constexpr int kRecordDrainMs = 500;
 
 using Json = nlohmann::ordered_json;
 
@@ -64,38 +62,26 @@ std::int64_t sinceStartMilliseconds(std::chrono::steady_clock::time_point at)
     return duration_cast<milliseconds>(at - gRecord.start).count();
 }
 
-void stopRecording(const char* reason)
+bool recording()
 {
-    printConsole(ConsoleStream::Error, "trackwatch: recording stopped: %s: %s\n",
-                 gRecordPath.c_str(), reason);
-    gRecord.stopped = true;
+    return fileWriterOpen(gRecordFile) && !fileWriterStopped(gRecordFile);
 }
 
-bool fileWasRemoved()
+/// The record writer's lines (recording stopped, lines dropped, another trackwatch holds it), on
+/// standard error and in the log.
+void tellOfRecord(std::string_view line)
 {
-#ifdef _WIN32
-    return false; // an open file cannot be removed on Windows
-#else
-    struct stat status {};
-    return fstat(fileno(gRecord.file), &status) == 0 && status.st_nlink == 0;
-#endif
+    writeConsoleText(ConsoleStream::Error, line);
 }
 
 void writeLine(const Json& line)
 {
-    if (gRecord.file == nullptr || gRecord.stopped)
+    if (!recording())
         return;
     // Texts from drivers are not always valid UTF-8; the record always is.
     std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace);
     text += '\n';
-    errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), gRecord.file) != text.size() ||
-        std::fflush(gRecord.file) != 0) {
-        stopRecording(errno != 0 ? std::strerror(errno) : "write failed");
-        return;
-    }
-    if (fileWasRemoved())
-        stopRecording("the file was removed");
+    appendToFile(gRecordFile, text);
 }
 
 const char* named(RecordField field)
@@ -160,11 +146,17 @@ std::vector<std::filesystem::path> foldersToCreate(const std::filesystem::path& 
 /// Takes back the folders a run that never started created: only while empty, innermost first.
 void removeCreatedFolders()
 {
+    gFoldersMade.store(false);
     std::error_code error;
     for (auto folder = gCreatedFolders.rbegin(); folder != gCreatedFolders.rend();
          ++folder)
         std::filesystem::remove(*folder, error);
     gCreatedFolders.clear();
+}
+
+void settleAtExit()
+{
+    settleSessionRecord(kRecordDrainMs);
 }
 
 } // namespace
@@ -188,75 +180,78 @@ bool openSessionRecord(const std::string& path)
     } else if (!fs::exists(named, error) && !endsInRecordExtension(path)) {
         // `--record ~/trackwatch-sessions` names a folder to be, not a file without extension.
         gCreatedFolders = foldersToCreate(named);
+        gFoldersMade.store(!gCreatedFolders.empty());
         if (!fs::create_directories(named, error) && error) {
-            gRecordPath = named.u8string();
             printConsole(ConsoleStream::Error, "trackwatch: cannot create the record folder %s: %s\n",
-                         gRecordPath.c_str(), error.message().c_str());
+                         named.u8string().c_str(), error.message().c_str());
             return false;
         }
         folder = named;
     }
-    errno = 0;
+    FileWriterSetup setup;
+    setup.stoppedWords = "recording stopped";
+    setup.holdForSession = true;
+    setup.tell = tellOfRecord;
     if (folder.empty()) {
-        gRecord.created = !fs::exists(named, error);
-        gRecordFile = named;
-        gRecord.file = openFileForAppend(named);
+        setup.path = named.u8string();
+        setup.takenName = TakenName::AppendUnlessHeld;
     } else {
-        // Created, never merely opened: two runs starting in the same second each get a file
-        // of their own, the later one the next free name.
-        const std::string stem = "trackwatch-" + formatFileStamp(wallClockMilliseconds());
-        bool taken = true;
-        for (int count = 1; taken && count < 10000; ++count) {
-            gRecordFile = folder / fs::u8path(count == 1 ? stem + ".jsonl"
-                                                         : stem + "-" + std::to_string(count) +
-                                                               ".jsonl");
-            gRecord.file = createNewFileForAppend(gRecordFile, taken);
-        }
-        gRecord.created = gRecord.file != nullptr;
+        // Named only once its start line is in it, never merely opened: two runs starting in
+        // the same second each get a file of their own, the later one the next free name.
+        setup.path = (folder / fs::u8path("trackwatch-" + formatFileStamp(wallClockMilliseconds()) +
+                                          ".jsonl"))
+                         .u8string();
+        setup.takenName = TakenName::NextFreeName;
     }
-    gRecordPath = gRecordFile.u8string();
-    if (gRecord.file == nullptr) {
+    errno = 0;
+    if (!openFileWriter(gRecordFile, setup)) {
         printConsole(ConsoleStream::Error, "trackwatch: cannot open the record %s: %s\n",
-                     gRecordPath.c_str(), errno != 0 ? std::strerror(errno) : "cannot be opened");
+                     setup.path.c_str(), errno != 0 ? std::strerror(errno) : "cannot be opened");
         removeCreatedFolders();
         return false;
     }
-    std::setvbuf(gRecord.file, gRecord.buffer.data(), _IOFBF, gRecord.buffer.size());
-    if (gRecord.created)
-        gUnstartedFileMade.store(true, std::memory_order_release);
+    std::atexit(settleAtExit);
     return true;
 }
 
 std::string sessionRecordPath()
 {
-    return gRecord.file != nullptr ? gRecordPath : std::string();
+    return fileWriterPath(gRecordFile);
 }
 
 void takeBackUnstartedRecordAtOnce()
 {
-    if (!gUnstartedFileMade.load(std::memory_order_acquire))
+    if (gRecordFile.named.load())
         return;
-    removeAtOnce(gRecordFile, false);
+    // The folders too while the file is still being opened: they are made first.
+    takeBackUnnamedFileAtOnce(gRecordFile);
+    if (!gFoldersMade.load(std::memory_order_acquire))
+        return;
     for (auto folder = gCreatedFolders.rbegin(); folder != gCreatedFolders.rend(); ++folder)
         removeAtOnce(*folder, true);
 }
 
 void abandonSessionRecord()
 {
-    gUnstartedFileMade.store(false);
-    if (gRecord.file == nullptr)
-        return;
-    std::fclose(gRecord.file);
-    gRecord.file = nullptr;
-    std::error_code error;
-    if (gRecord.created)
-        std::filesystem::remove(gRecordFile, error);
+    abandonUnnamedFile(gRecordFile);
     removeCreatedFolders();
+}
+
+void settleSessionRecord(int waitMs)
+{
+    drainFileWriter(gRecordFile, waitMs);
+    if (gSettled.exchange(true) || !fileWriterOpen(gRecordFile) || gRecordFile.named.load())
+        return;
+    // Never got its start line: nothing of it stays, the folders made for it neither. Its writer
+    // may be in a write this moment, so the file is only unnamed, not closed.
+    takeBackUnnamedFileAtOnce(gRecordFile);
+    if (gFoldersMade.load())
+        for (auto folder = gCreatedFolders.rbegin(); folder != gCreatedFolders.rend(); ++folder)
+            removeAtOnce(*folder, true);
 }
 
 void startSessionRecord(std::uint32_t intervalMs)
 {
-    gUnstartedFileMade.store(false);
     gRecord.start = std::chrono::steady_clock::now();
     Json line;
     line[named(RecordField::Event)] = recordEventName(RecordEvent::Start);
@@ -270,7 +265,7 @@ void recordDevice(vr::TrackedDeviceIndex_t index, DeviceState state, BodySlot sl
                   std::string_view type, std::string_view serial, int trackingResult,
                   const CycleMoment& moment)
 {
-    if (gRecord.file == nullptr || gRecord.stopped || index >= gRecord.devices.size())
+    if (!recording() || index >= gRecord.devices.size())
         return;
     DeviceRecord& device = gRecord.devices[index];
     if (state == DeviceState::Off) {
@@ -289,7 +284,7 @@ void recordDevice(vr::TrackedDeviceIndex_t index, DeviceState state, BodySlot sl
 void recordBattery(vr::TrackedDeviceIndex_t index, float level, bool charging, bool firstRead,
                    const CycleMoment& moment)
 {
-    if (gRecord.file == nullptr || gRecord.stopped || index >= gRecord.devices.size())
+    if (!recording() || index >= gRecord.devices.size())
         return;
     DeviceRecord& device = gRecord.devices[index];
     const float moved = level > device.level ? level - device.level : device.level - level;
@@ -311,7 +306,7 @@ void recordBattery(vr::TrackedDeviceIndex_t index, float level, bool charging, b
 void recordMissing(std::string_view slot, std::string_view serial, std::string_view lastSeen,
                    const CycleMoment& moment)
 {
-    if (gRecord.file == nullptr || gRecord.stopped)
+    if (!recording())
         return;
     Json line = timedLine(RecordEvent::Missing, moment);
     line[named(RecordField::Slot)] = std::string(slot);
@@ -323,7 +318,7 @@ void recordMissing(std::string_view slot, std::string_view serial, std::string_v
 void recordBaseStations(std::size_t seen, std::size_t remembered,
                         const std::vector<std::string>& missing, const CycleMoment& moment)
 {
-    if (gRecord.file == nullptr || gRecord.stopped)
+    if (!recording())
         return;
     Json line = timedLine(RecordEvent::BaseStations, moment);
     line[named(RecordField::Seen)] = seen;
@@ -334,7 +329,7 @@ void recordBaseStations(std::size_t seen, std::size_t remembered,
 
 void recordDriverBlocked(std::string_view driver, DriverBlockCause why, const CycleMoment& moment)
 {
-    if (gRecord.file == nullptr || gRecord.stopped)
+    if (!recording())
         return;
     Json line = timedLine(RecordEvent::DriverBlocked, moment);
     line[named(RecordField::Driver)] = std::string(driver);
@@ -344,7 +339,7 @@ void recordDriverBlocked(std::string_view driver, DriverBlockCause why, const Cy
 
 void recordAvatar(const AvatarRecord& avatar)
 {
-    if (gRecord.file == nullptr || gRecord.stopped)
+    if (!recording())
         return;
     Json line = timedLine(RecordEvent::Avatar, takeCycleMoment());
     line[named(RecordField::Id)] = avatar.id;
@@ -359,7 +354,7 @@ void recordAvatar(const AvatarRecord& avatar)
 
 void recordSessionEnd(EndCause cause, int signalNumber)
 {
-    if (gRecord.file == nullptr || gRecord.stopped)
+    if (!recording())
         return;
     Json line = timedLine(RecordEvent::End, takeCycleMoment());
     line[named(RecordField::How)] = endCauseName(cause);

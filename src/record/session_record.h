@@ -13,27 +13,37 @@
 #include <string_view>
 #include <vector>
 
-// The session record: JSON Lines, one object a line, each line written with one write and
-// flushed, so a crash loses at most the line being written. Nothing is written, and nothing
-// allocated, in a cycle where no device changed. Without --record every call here does nothing.
+// The session record: JSON Lines, one object a line. Each line is made where it happens and
+// written whole (or not at all) by the record's own writer thread (file_writer.h), so a file
+// that takes no writes never holds up the cycle or an end, and a crash loses at most the lines
+// not yet written. Nothing is written, and nothing allocated, in a cycle where no device
+// changed. Without --record every call here does nothing.
 
-/// Opens the record: `path` is the file (created, or appended to), or an existing folder that
+/// Opens the record: `path` is the file (appended to, or made), or an existing folder that
 /// gets a new file named by the local time, trackwatch-YYYYMMDD-HHMMSS.jsonl (-2, -3, ... when
-/// taken). On failure writes one line on standard error naming the path and the reason.
+/// taken). A file this run makes is named only once its start line is in it. The file is held
+/// for the session: one that another trackwatch records to is left to it, and this run records
+/// to the next free name beside it (FILE-2.jsonl, -3, ...), saying so. On failure writes one
+/// line on standard error naming the path and the reason.
 bool openSessionRecord(const std::string& path);
 
-/// The file the record was opened as (a folder's new file by its name), or "" without one.
+/// The file the record goes to (a folder's new file by its name), or "" without one.
 std::string sessionRecordPath();
 
-/// Closes a record whose session never started (OpenVR could not be opened), removing the file
-/// if this run created it.
+/// Gives up a record whose session never started (OpenVR could not be opened): a file this run
+/// made is removed, and the folders made for it.
 void abandonSessionRecord();
 
-/// Removes the record file this run created and the folders made for it (when empty), with
-/// nothing but calls that are safe in a signal handler, while its session has not started: a
-/// signal or a crash that ends the program during start-up leaves nothing behind. Nothing once
-/// the start line is written, or without a record.
+/// Removes the record file this run made and the folders made for it (when empty), with
+/// nothing but calls that are safe in a signal handler, while the file has not got its start
+/// line: a signal or a crash that ends the program early leaves nothing behind. Nothing once
+/// the start line is in the file, or without a record.
 void takeBackUnstartedRecordAtOnce();
+
+/// For an end: waits at most `waitMs` for the record's queued lines to be written, then takes
+/// back a file that never got its start line and the folders made for it. An orderly exit does
+/// this itself.
+void settleSessionRecord(int waitMs);
 
 /// Writes the start line; the record's t_ms count from here.
 void startSessionRecord(std::uint32_t intervalMs);

@@ -1,11 +1,13 @@
 """Ends other than one interrupt during a cycle: a reader that goes away, a closed terminal, and a
 second interrupt while the first one's end is held up by a runtime call that does not return."""
 
+import fcntl
 import json
 import os
 import re
 import signal
 import subprocess
+import threading
 import time
 import unittest
 
@@ -121,6 +123,18 @@ class EndDeadline(E2ETest):
                 self.assertIn('"how":"interrupt"', end)
 
 
+def interrupt_and_time(session):
+    """Interrupts the program; returns what it left and the seconds it took to end."""
+    asked = time.monotonic()
+    session.interrupt()
+    try:
+        session.process.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        pass
+    ended = time.monotonic() - asked
+    return session.finish(timeout=20), ended
+
+
 class BlockedOutput(E2ETest):
     """A console that takes nothing for a while (a paused terminal, a selection in a Windows
     console) holds up no cycle; what could not wait is counted and said once output flows."""
@@ -203,18 +217,104 @@ class EndWithBlockedOutput(E2ETest):
                 session.receiver.wait_for(30, timeout=30)
                 if stall_frame:
                     session.wait_for_trace("stall", timeout=20)
-                asked = time.monotonic()
-                session.interrupt()
-                try:
-                    session.process.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    pass
-                ended = time.monotonic() - asked
-                run = session.finish()
+                run, ended = interrupt_and_time(session)
                 self.assertEqual(run.returncode, 0, run.stderr)
                 self.assertLess(ended, 3.0)
                 self.assertEqual(run.masks[-1], 0)
                 self.assertIn('"how":"interrupt"', record.read_text().splitlines()[-1])
+
+
+class StuckFiles(E2ETest):
+    """A log or record that takes no writes (a FIFO nobody reads, standing in for a hung network
+    or FUSE folder) holds up neither the cycle nor an end: polling and OSC go on, an interrupt
+    ends within 3 s with the zero set sent, and once the file takes writes again one line says
+    how many of its lines were dropped meanwhile."""
+
+    mixed_datagrams = True
+    ZERO_SET = (0, [(name, False) for name in ("LeftHand", "RightHand", "LeftFoot", "RightFoot",
+                                               "LeftShoulder", "RightShoulder", "LeftElbow",
+                                               "RightElbow", "LeftKnee", "RightKnee", "Waist",
+                                               "Chest")])
+    # Each frame gives four lines of about 1 kB (BlockedOutput.SCENARIO) to the log and the
+    # record alike; a pipe of one page holds four, the writer's queue 64 kB, some 16 frames.
+    FRAMES_TO_FILL = 30
+
+    def unread_fifo(self, path):
+        """A FIFO at `path` with a reader that reads nothing until `read_on` is called."""
+        os.mkfifo(path)
+        reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, reader)
+        fcntl.fcntl(reader, fcntl.F_SETPIPE_SZ, 4096)
+        return reader
+
+    def read_on(self, reader):
+        """Reads the FIFO from now on, into the list returned, until its writer closes it."""
+        got = []
+        os.set_blocking(reader, True)
+
+        def run():
+            while True:
+                data = os.read(reader, 65536)
+                if not data:
+                    return
+                got.append(data)
+
+        thread = threading.Thread(target=run, daemon=True)
+        thread.start()
+        self.addCleanup(thread.join, 10)
+        return got
+
+    def test_an_end_waits_on_no_file(self):
+        from test_slot_params import cycles_of
+        for which in ("--log", "--record"):
+            with self.subTest(which), self.session(BlockedOutput.SCENARIO) as session:
+                session.mixed_datagrams = True
+                fifo = session.dir / "stuck"
+                self.unread_fifo(fifo)
+                session.start("--slot-params", which, fifo)
+                # Polling goes on long after the pipe and the queue behind it are full.
+                session.receiver.wait_for(13 * self.FRAMES_TO_FILL, timeout=60)
+                run, ended = interrupt_and_time(session)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertLess(ended, 3.0)
+                self.assertEqual(cycles_of(run.datagrams)[-1], self.ZERO_SET)
+
+    def test_once_read_again_the_dropped_lines_are_counted(self):
+        for which in ("--log", "--record"):
+            with self.subTest(which), self.session(BlockedOutput.SCENARIO) as session:
+                fifo = session.dir / "stuck"
+                log = session.dir / "t.log"
+                shown = session.dir / "stdout.txt"
+                reader = self.unread_fifo(fifo)
+                args = [which, fifo] + (["--log", log] if which == "--record" else [])
+                # Standard output to a file, so that only the FIFO takes no writes.
+                session.start(*args, wrapper=["sh", "-c", 'exec "$@" >"$0"', shown])
+                session.receiver.wait_for(self.FRAMES_TO_FILL, timeout=60)
+                got = self.read_on(reader)
+                pattern = (rf"(?m)^trackwatch: {re.escape(str(fifo))}: (\d+) lines dropped "
+                           r"while it took no writes$")
+                deadline = time.monotonic() + 30
+                said = (lambda: b"".join(got).decode(errors="replace")) if which == "--log" else (
+                    lambda: log.read_text())
+                while not re.search(pattern, said()):
+                    self.assertLess(time.monotonic(), deadline, "no count of dropped lines")
+                    time.sleep(0.05)
+                run, _ = interrupt_and_time(session)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(run.masks[-1], 0)
+                told = re.findall(pattern, run.stderr)
+                self.assertEqual(len(told), 1, run.stderr)
+                self.assertGreater(int(told[0]), 0)
+                text = b"".join(got).decode(errors="replace")
+                if which == "--log":
+                    # In the log itself, in the dropped lines' place.
+                    self.assertEqual(re.findall(pattern, text), told)
+                    self.assertEqual(text.splitlines()[-1], "Interrupt signal (2) received.")
+                    continue
+                # The record holds whole lines only, its end line last; the count is in the log.
+                lines = [json.loads(line) for line in text.splitlines()]
+                self.assertEqual((lines[0]["event"], lines[-1]["event"]), ("start", "end"))
+                self.assertEqual(re.findall(pattern, log.read_text()), told)
 
 
 def sanitized():

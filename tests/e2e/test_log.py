@@ -5,6 +5,7 @@ import shutil
 import tempfile
 import resource
 import signal
+import time
 import unittest
 from pathlib import Path
 from datetime import datetime, timedelta
@@ -103,10 +104,6 @@ class TransitionLog(E2ETest):
             self.assertLess(difference, timedelta(seconds=5), stamp.group(0))
 
 
-if __name__ == "__main__":
-    unittest.main()
-
-
 class ConsoleLog(E2ETest):
     """--log PATH: every line shown, in order, after a start line of its own."""
 
@@ -203,3 +200,45 @@ class ConsoleLog(E2ETest):
     def path_argument(self, path):
         """`path` as the program is given it."""
         return str(path)
+
+    def test_a_log_whose_path_no_longer_names_it_goes_on_in_a_new_file_there(self):
+        # (name, what is done to the log while it is written, the first line of the file that
+        # then has the path)
+        cases = [
+            ("removed", lambda log: log.unlink(), "removed from"),
+            ("renamed, as log rotation does", lambda log: log.rename(log.with_suffix(".log.1")),
+             "renamed or moved away from"),
+            ("renamed and made anew", lambda log: (log.rename(log.with_suffix(".log.1")),
+                                                   log.write_text("")),
+             "renamed or moved away from"),
+        ]
+        flipping = "device 1 class=3 type=vive_tracker_waist serial=W valid=10*\n"
+        for name, change, why in cases:
+            with self.subTest(name), self.session(flipping) as session:
+                log = session.dir / "t.log"
+                session.start("--log", log)
+                session.receiver.wait_for(3)
+                change(log)
+                expected = f"trackwatch: the log's file was {why} {log}; the log goes on here"
+                deadline = time.monotonic() + 20
+                while not (log.exists() and log.read_text().startswith(expected + "\n")):
+                    self.assertLess(time.monotonic(), deadline, "no new log at the path")
+                    time.sleep(0.02)
+                session.interrupt()
+                run = session.finish()
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(run.stderr, "")
+                lines = log.read_text().splitlines()
+                self.assertEqual(lines[0], expected)
+                self.assertEqual(lines[-1], "Interrupt signal (2) received.")
+                if name == "removed":
+                    self.assertEqual(lines[1:], run.lines[-len(lines) + 1:])
+                    continue
+                # Every line the console showed, in the old file or the new one.
+                old = log.with_suffix(".log.1").read_text().splitlines()
+                self.assertRegex(old[0], self.START)
+                self.assertEqual(old[2:] + lines[1:], run.lines)
+
+
+if __name__ == "__main__":
+    unittest.main()

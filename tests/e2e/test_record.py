@@ -403,6 +403,149 @@ class Record(E2ETest):
         self.assertIn("No space left on device", warnings[0])
         self.assertEqual(len(run.masks), max(c.frame for c in run.trace) + 1)
 
+    @unittest.skipUnless(os.geteuid() == 0, "mounts a small filesystem (needs root)")
+    def test_a_full_disk_leaves_whole_lines_and_no_empty_file(self):
+        # A tmpfs of 8 kB of its own, in a private mount namespace, that thirty trackers flipping
+        # every cycle fill within a few cycles, or that is full already at the start. The shell
+        # that mounted it waits for the program and copies what it left before the namespace
+        # (and the filesystem with it) is gone.
+        flipping = "".join(f"device {i} class=3 type=vive_tracker_waist serial=W{i} valid=10*\n"
+                           for i in range(1, 31))
+        for full_at_start in (False, True):
+            with self.subTest(full_at_start=full_at_start), self.session(flipping) as session:
+                small = session.dir / "small"
+                small.mkdir()
+                kept = session.dir / "kept"
+                fill = 'head -c 16384 /dev/zero >"$0/fill" 2>/dev/null; ' if full_at_start else ""
+                script = ('mount -t tmpfs -o size=8k tmpfs "$0" && ' + fill +
+                          'kept="$1"; shift; "$@"; status=$?; rm -f "$0/fill"; '
+                          'cp -a "$0" "$kept"; exit $status')
+                args = ["--record", small / "r.jsonl", "--log", small / "t.log"]
+                session.start(*args, wrapper=["unshare", "-m", "sh", "-c", script, small, kept])
+                session.receiver.wait_for(12)
+                # The program is the shell's child: the signal goes to it alone.
+                shell = session.process.pid
+                child = int(Path(f"/proc/{shell}/task/{shell}/children").read_text().split()[0])
+                os.kill(child, signal.SIGTERM)
+                run = session.finish()
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(run.masks[-1], 0)
+                stopped = run.stderr.splitlines()
+                self.assertIn(f"trackwatch: recording stopped: {small / 'r.jsonl'}: "
+                              "No space left on device", stopped)
+                if full_at_start:
+                    self.assertIn(f"trackwatch: log stopped: {small / 't.log'}: "
+                                  "No space left on device", stopped)
+                    # No empty record, no empty log: nothing at all.
+                    self.assertEqual(sorted(p.name for p in kept.iterdir()), [])
+                    continue
+                text = (kept / "r.jsonl").read_text()
+                self.assertTrue(text.endswith("\n"), text[-80:])
+                lines = [json.loads(line) for line in text.splitlines()]
+                self.assertEqual(lines[0]["event"], "start")
+                self.assertTrue((kept / "t.log").read_text().endswith("\n"))
+
+    def test_a_file_size_limit_stops_the_files_not_the_monitoring(self):
+        # `ulimit -f`: the files may grow to 700 bytes. A write past it fails (the threads that
+        # write files keep its signal from ending the process); the record and the log each
+        # stop with their line, and the cycle goes on.
+        def small_files():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (700, 700))
+
+        # The runtime writes on the cycle's thread: only its frame count, far below the limit.
+        session = self.session(SCENARIO, extra_env={"STANDIN_TRACE": ""})
+        frames = session.dir / "frames.txt"
+        session.env["STANDIN_FRAMES"] = str(frames)
+        record, log = session.dir / "r.jsonl", session.dir / "t.log"
+        session.start("--record", record, "--log", log, preexec_fn=small_files)
+        deadline = time.monotonic() + 20
+        while not (log.exists() and "recording stopped" in log.read_text()):
+            self.assertLess(time.monotonic(), deadline, "the record never stopped")
+            time.sleep(0.02)
+        # Polling goes on past the limit.
+        session.receiver.wait_for(session.receiver.count() + 5)
+        session.interrupt()
+        run = session.finish()
+        assert_clean_shutdown(run, traced=False, checks=self)
+        self.assertIn(f"trackwatch: recording stopped: {record}: File too large",
+                      run.stderr.splitlines())
+        self.assertLessEqual(record.stat().st_size, 700)
+        self.assertTrue(record.read_text().endswith("\n"))
+        self.assertEqual(read_record(record)[0]["event"], "start")
+        self.assertEqual(len(run.masks), int(frames.read_text()) + 1)
+
+    def test_a_record_exists_only_with_its_start_line(self):
+        # Interrupted at many moments of its first milliseconds: a record file is there with
+        # its whole start line, or not at all, and so is the folder made for it.
+        for attempt in range(60):
+            with self.subTest(attempt=attempt), self.session(SCENARIO) as session:
+                folder = session.dir / "made" / "sessions"
+                named = session.dir / "named.jsonl"
+                process = session.start("--record", folder if attempt % 2 else named)
+                # From before the program runs to its first cycles (it starts in a few ms).
+                time.sleep(attempt * 0.0004)
+                process.send_signal(signal.SIGINT)
+                process.wait(timeout=20)
+                session.finish()
+                files = (list(folder.iterdir()) if folder.exists() else []) + (
+                    [named] if named.exists() else [])
+                self.assertLessEqual(len(files), 1, files)
+                if not files:
+                    self.assertFalse((session.dir / "made").exists())
+                    continue
+                text = files[0].read_text()
+                self.assertTrue(text.endswith("\n"), repr(text))
+                self.assertEqual(json.loads(text.splitlines()[0])["event"], "start")
+
+    def test_two_copies_on_one_record_file_record_to_two(self):
+        # The file is held for the session: a second and a third copy given the same path
+        # record beside it, each to the next free name, and say so on standard error and in
+        # their log.
+        session = self.session(SCENARIO, extra_env={"STANDIN_TRACE": ""})
+        record = session.dir / "shared.jsonl"
+        copies = []
+        try:
+            for number in range(3):
+                log = session.dir / f"copy{number}.log"
+                copy = subprocess.Popen(session.command("--record", record, "--log", log),
+                                        env=session.env, cwd=session.dir,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE)
+                copies.append((copy, log))
+                # Each one's start line is in its file before the next one starts.
+                expected = record if number == 0 else record.with_name(f"shared-{number + 1}.jsonl")
+                deadline = time.monotonic() + 20
+                while not (expected.exists() and expected.read_text().endswith("\n")):
+                    self.assertLess(time.monotonic(), deadline, f"no {expected}")
+                    time.sleep(0.02)
+            session.receiver.wait_for(session.receiver.count() + 6)
+            for copy, _ in copies:
+                copy.send_signal(signal.SIGINT)
+            said = []
+            for copy, log in copies:
+                self.assertEqual(copy.wait(timeout=20), 0)
+                said.append((copy.stderr.read().decode(), log.read_text()))
+        finally:
+            for copy, _ in copies:
+                if copy.poll() is None:
+                    copy.kill()
+                    copy.wait()
+                copy.stderr.close()
+        self.assertNotIn("being recorded", said[0][0] + said[0][1])
+        for number in (1, 2):
+            line = (f"trackwatch: {record} is being recorded by another trackwatch; "
+                    f"recording to {record.with_name(f'shared-{number + 1}.jsonl')}")
+            stderr, log = said[number]
+            self.assertIn(line, stderr.splitlines())
+            self.assertIn(line, log.splitlines())
+        for name in ("shared.jsonl", "shared-2.jsonl", "shared-3.jsonl"):
+            events = [line["event"] for line in read_record(session.dir / name)]
+            self.assertEqual((events[0], events[-1]), ("start", "end"), name)
+            self.assertEqual((events.count("start"), events.count("end")), (1, 1), name)
+            report = subprocess.run([BUILD / "trackwatch-report", session.dir / name],
+                                    capture_output=True, text=True, timeout=60)
+            self.assertEqual(report.returncode, 0, report.stderr)
+
     def test_without_the_option_no_file(self):
         session = self.session(SCENARIO)
         before = set(session.dir.rglob("*"))

@@ -68,6 +68,13 @@ class TransitionLog(WineTest, test_log.TransitionLog):
         "the C runtime reads no IANA zone name from TZ")(lambda self: None)
 
 
+class ConsoleLog(WineTest, test_log.ConsoleLog):
+    test_a_log_that_fails_stops_with_a_warning_and_nothing_else = not_on_windows(
+        "writes to /dev/full and limits the file size with a POSIX rlimit")(lambda self: None)
+    test_holds_exactly_the_console_lines = not_on_windows(
+        "the record's folder and file name are joined with a backslash")(lambda self: None)
+
+
 class WineMissing:
     """The list in %LOCALAPPDATA%\\trackwatch of the prefix, which every session shares."""
 
@@ -237,6 +244,13 @@ class Record(WineTest, test_record.Record):
         "mounts a Linux filesystem in a mount namespace")(lambda self: None)
     test_a_path_that_cannot_be_opened = not_on_windows(
         "the C runtime words the reason its own way")(lambda self: None)
+    test_a_full_disk_leaves_whole_lines_and_no_empty_file = not_on_windows(
+        "mounts a Linux filesystem in a mount namespace")(lambda self: None)
+    test_a_file_size_limit_stops_the_files_not_the_monitoring = not_on_windows(
+        "limits the file size with a POSIX rlimit")(lambda self: None)
+    test_a_record_exists_only_with_its_start_line = not_on_windows(
+        "wine's own start-up outlasts the moments tried; Ctrl+C during start-up is "
+        "WindowsInterrupt's")(lambda self: None)
 
 
 class Battery(WineTest, test_battery.Battery):

@@ -110,12 +110,13 @@ void sendEndDatagramsOnce(int waitMs = 1000)
     waitForEndSent(waitMs);
 }
 
-/// "Interrupt signal (N) received." with the console's line end, written with nothing but
-/// async-signal-safe calls.
-void writeInterruptNoticeAtOnce(int signalNumber)
+/// "Interrupt signal (N) received." with the console's line end, made with nothing but
+/// async-signal-safe code; returns its length.
+std::size_t formatInterruptNoticeAtOnce(int signalNumber, char (&notice)[48])
 {
-    char notice[48] = "Interrupt signal (";
-    std::size_t length = sizeof "Interrupt signal (" - 1;
+    std::size_t length = 0;
+    for (const char* c = "Interrupt signal ("; *c != '\0'; ++c)
+        notice[length++] = *c;
     char digits[12];
     std::size_t count = 0;
     unsigned value = static_cast<unsigned>(signalNumber);
@@ -129,14 +130,17 @@ void writeInterruptNoticeAtOnce(int signalNumber)
         notice[length++] = *c;
     for (const char* c = kConsoleLineEnd; *c != '\0'; ++c)
         notice[length++] = *c;
-    writeConsoleOutputAtOnce(notice, length);
+    return length;
 }
 
 [[noreturn]] void endAtOnce(int trigger)
 {
-    if (trigger > 0)
-        writeInterruptNoticeAtOnce(trigger);
+    char notice[48];
+    const std::size_t length = trigger > 0 ? formatInterruptNoticeAtOnce(trigger, notice) : 0;
+    writeConsoleOutputAtOnce(notice, length);
     sendEndDatagramsOnce();
+    // The log's copy only once the datagrams are out: a log may be taking no writes.
+    writeLogAtOnce(notice, length);
     restoreConsoleSelection();
     exitAtOnce(0);
 }
@@ -159,18 +163,28 @@ void watchTheEnd()
     const Clock::time_point endBy = asked + std::chrono::milliseconds(kForcedEndByMs);
     std::this_thread::sleep_until(asked + std::chrono::milliseconds(kOrderlyEndMs));
     const int trigger = gTrigger.load();
+    const auto msLeft = [&] {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(endBy - Clock::now());
+        return static_cast<int>(std::max<std::int64_t>(0, left.count()));
+    };
     // What was shown before the end, then the notice the main thread never got to write.
     drainConsole(kForcedDrainMs);
-    if (beginPhase(ForcedEnd) && trigger > 0)
-        writeInterruptNoticeAtOnce(trigger);
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(endBy - Clock::now());
-    sendEndDatagramsOnce(static_cast<int>(std::max<std::int64_t>(0, left.count())));
+    char notice[48];
+    const std::size_t length =
+        beginPhase(ForcedEnd) && trigger > 0 ? formatInterruptNoticeAtOnce(trigger, notice) : 0;
+    writeConsoleOutputAtOnce(notice, length);
+    sendEndDatagramsOnce(msLeft());
+    // The files only now, and none is waited on past the deadline: they may take no writes.
+    writeLogAtOnce(notice, length);
     if (!gRecordEndTaken.exchange(true))
         recordSessionEnd(causeOf(trigger), trigger > 0 ? trigger : 0);
     else
         // The orderly end is writing it this moment (or has, and is held up in its exit).
         while (!gRecordEndWritten.load() && Clock::now() < endBy)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    settleSessionRecord(msLeft());
+    drainConsole(msLeft());
     restoreConsoleSelection();
     exitAtOnce(0);
 }
