@@ -192,7 +192,11 @@ AvatarOutcome checkAvatar(const OscQueryAvatarTree& tree, SentWords words)
 {
     AvatarOutcome outcome;
     outcome.id = tree.avatarId;
-    const StoredAvatarConfig stored = readStoredAvatarConfig(tree.avatarId, localLowFolders());
+    // An id that can name no file does not even send the search through the user's folders.
+    const StoredAvatarConfig stored =
+        isStorableAvatarId(tree.avatarId)
+            ? readStoredAvatarConfig(tree.avatarId, localLowFolders())
+            : StoredAvatarConfig{};
     outcome.comparison = compareAvatar(tree.ourPrefixParameters, words, stored);
     outcome.lines = avatarLines(tree.avatarId, outcome.comparison, stored.path);
     return outcome;
