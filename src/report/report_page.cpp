@@ -233,9 +233,13 @@ void appendSession(std::string& html, const SessionReport& report, int number)
                 ? escapeHtml(sessionEnding(session))
                 : "<span class=\"abrupt\">" + escapeHtml(sessionEnding(session)) + "</span>";
     html += "</h2>\n<p class=\"note\">From " + escapeHtml(session.file) + " line " +
-            std::to_string(session.startLine) + "; trackwatch " + escapeHtml(session.version) +
-            ", polling every " + std::to_string(session.intervalMs) +
-            " ms. Times are the clock of the machine that recorded it (" +
+            std::to_string(session.startLine) + "; trackwatch " +
+            (session.version.empty() ? std::string("of a version not recorded")
+                                     : escapeHtml(session.version)) +
+            (session.intervalMs == kUnknownInterval
+                 ? std::string(", polling at an interval not recorded")
+                 : ", polling every " + std::to_string(session.intervalMs) + " ms") +
+            ". Times are the clock of the machine that recorded it (" +
             formatUtcOffset(session.start.utcOffsetMinutes) + ").</p>\n";
     if (report.deviceOrder.empty()) {
         html += "<p>No device lines in this session.</p>\n</section>\n";

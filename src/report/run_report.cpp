@@ -147,6 +147,10 @@ void reportLineNotes(const std::vector<RecordFile>& files)
         skipped += file.skippedCount;
     }
     for (const RecordFile& file : files) {
+        for (const SkippedLine& line : file.mended)
+            std::cerr << file.name << ":" << line.line << ": " << printable(line.reason) << "\n";
+    }
+    for (const RecordFile& file : files) {
         for (const std::size_t line : file.tornLines)
             std::cerr << file.name << ":" << line
                       << ": cut off where trackwatch ended while writing it; left out\n";
