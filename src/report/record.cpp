@@ -3,6 +3,7 @@
 #include "record/record_vocabulary.h"
 
 #include "record_line.h"
+#include "text_escape.h"
 
 #include <algorithm>
 #include <array>
@@ -558,7 +559,7 @@ void readEnd(RecordReader& reader, LineReading& reading)
 
 std::string deviceShortName(const RecordDevice& device)
 {
-    return device.slot + " #" + std::to_string(device.index);
+    return shownText(device.slot) + " #" + std::to_string(device.index);
 }
 
 RecordReader startRecord(std::string name)

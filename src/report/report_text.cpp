@@ -71,7 +71,7 @@ std::string sessionEnding(const RecordSession& session)
     }
     const std::optional<EndCause> cause = endCauseFromName(session.endHow);
     if (!cause)
-        return "ended (" + printable(session.endHow) + ")";
+        return "ended (" + printable(shownText(session.endHow)) + ")";
     switch (*cause) {
     case EndCause::Interrupt:
         return "ended by an interrupt";
@@ -86,7 +86,7 @@ std::string sessionEnding(const RecordSession& session)
     case EndCause::SessionEnded:
         return "ended when Windows logged off or shut down";
     }
-    return "ended (" + printable(session.endHow) + ")";
+    return "ended (" + printable(shownText(session.endHow)) + ")";
 }
 
 std::string lostTogetherDevices(const RecordSession& session, const LostTogether& moment)

@@ -1,6 +1,7 @@
 #include "what_to_try.h"
 
 #include "result_words.h"
+#include "text_escape.h"
 
 #include <algorithm>
 #include <utility>
@@ -228,7 +229,7 @@ std::vector<Suggestion> whatToTry(const SessionReport& report)
             continue;
         const std::string apartText =
             ": for " + formatDuration(apart) + " one was tracking while the other was lost, "
-            "so the avatar showed " + first.slot + " lost and the console repeated both "
+            "so the avatar showed " + shownText(first.slot) + " lost and the console repeated both "
             "lines every poll. ";
         const RecordDevice* roleless = isTrackerWithoutRole(second) ? &second
                                        : isTrackerWithoutRole(first) ? &first
@@ -236,13 +237,13 @@ std::vector<Suggestion> whatToTry(const SessionReport& report)
         if (roleless) {
             const RecordDevice& other = roleless == &first ? second : first;
             suggestions.push_back(
-                {deviceShortName(*roleless) + " (" + roleless->type +
+                {deviceShortName(*roleless) + " (" + shownText(roleless->type) +
                      ", a type that names no body part) shares the LeftHand slot with " +
                      deviceShortName(other) + apartText + "Give " +
                      deviceShortName(*roleless) + " a role in SteamVR's tracker settings.",
                  {a, b}});
         } else {
-            suggestions.push_back({namesOf(session, {a, b}) + " share the " + first.slot +
+            suggestions.push_back({namesOf(session, {a, b}) + " share the " + shownText(first.slot) +
                                        " slot" + apartText +
                                        "Switch off the spare one, or give it another role "
                                        "in SteamVR's tracker settings.",
