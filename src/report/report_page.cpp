@@ -254,6 +254,10 @@ void appendSession(std::string& html, const SessionReport& report, int number)
     html += timelineSvg(session, report.summary, report.deviceOrder, number);
     html += legend(report);
     appendDeviceTable(html, report);
+    if (report.devicesNotShown > 0)
+        html += "<p class=\"note\" data-devices-not-shown=\"" +
+                std::to_string(report.devicesNotShown) + "\">" +
+                escapeHtml(devicesNotShownNote(report)) + ".</p>\n";
     appendLostTogether(html, report);
     appendWhatToTry(html, report);
     html += "</section>\n";

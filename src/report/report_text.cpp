@@ -103,6 +103,13 @@ std::string lostTogetherDevices(const RecordSession& session, const LostTogether
     return text + " within " + formatDuration(lastMs - moment.starts.front().tMs);
 }
 
+std::string devicesNotShownNote(const SessionReport& report)
+{
+    return "and " + std::to_string(report.devicesNotShown) + " more devices, not shown: the " +
+           std::to_string(kMostShownDevices) +
+           " lost longest are (an index whose texts keep changing is another device each time)";
+}
+
 std::string reportText(const std::vector<SessionReport>& sessions)
 {
     std::string out;
@@ -126,6 +133,8 @@ std::string reportText(const std::vector<SessionReport>& sessions)
             out += "  No device lines.\n";
         else
             appendTable(out, columns);
+        if (report.devicesNotShown > 0)
+            out += "  " + devicesNotShownNote(report) + "\n";
 
         const auto& moments = summary.lostTogether;
         if (moments.empty()) {

@@ -144,6 +144,16 @@ std::vector<SessionReport> reportSessions(const std::vector<RecordFile>& files)
             report.summary = summarizeSession(session);
             report.deviceOrder.resize(session.devices.size());
             std::iota(report.deviceOrder.begin(), report.deviceOrder.end(), 0u);
+            if (report.deviceOrder.size() > kMostShownDevices) {
+                const auto& devices = report.summary.devices;
+                std::stable_sort(report.deviceOrder.begin(), report.deviceOrder.end(),
+                                 [&](std::uint32_t a, std::uint32_t b) {
+                                     return devices[a].lostMs > devices[b].lostMs;
+                                 });
+                report.devicesNotShown = report.deviceOrder.size() - kMostShownDevices;
+                report.deviceOrder.resize(kMostShownDevices);
+                std::sort(report.deviceOrder.begin(), report.deviceOrder.end());
+            }
             std::stable_sort(report.deviceOrder.begin(), report.deviceOrder.end(),
                              [&](std::uint32_t a, std::uint32_t b) {
                                  return session.devices[a].index < session.devices[b].index;

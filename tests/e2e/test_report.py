@@ -470,12 +470,15 @@ class ReportProgram(ReportTest):
             "start line: not a trackwatch record", "trackwatch-report: nothing written"])
 
     def test_running_out_of_memory_while_drawing(self):
-        # 50,000 lines whose index changes serial every line: 50,000 rows, a page of some 60 MB,
-        # more than 80 MB of address space allows; reading them fits.
-        lines = [START % "2026-12-22T19:00:00.000+01:00"]
-        lines += [DEVICE.replace("LHR-W%d", "LHR-%d") % (i * 10, "2026-12-22T19:00:00.000+01:00", 3, i,
-                                                         "lost" if i % 2 else "tracking")
-                  for i in range(50000)]
+        # 150 sessions of 400 devices each (an index whose serial changes every line): 60,000
+        # rows, a page of some 88 MB, more than 80 MB of address space allows; reading fits.
+        time = "2026-12-22T19:00:00.000+01:00"
+        lines = []
+        for _ in range(150):
+            lines.append(START % time)
+            lines += [DEVICE.replace("LHR-W%d", "LHR-%d") % (i * 10, time, 3, i,
+                                                             "lost" if i % 2 else "tracking")
+                      for i in range(400)]
         self.write("many.jsonl", "\n".join(lines) + "\n")
         page = self.write("out.html", "an earlier page")
         result = run_report("many.jsonl", "-o", page.name, cwd=self.dir,
