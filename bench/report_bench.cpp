@@ -28,17 +28,22 @@ const char* const kSlots[] = {"LeftHand",  "RightHand",  "Waist",        "Chest"
                               "LeftFoot",  "RightFoot",  "LeftKnee",     "RightKnee",
                               "LeftElbow", "RightElbow", "LeftShoulder", "RightShoulder"};
 
+std::string startLine()
+{
+    return nlohmann::json{{"event", "start"},
+                          {"version", "0.1.0"},
+                          {"time", "2026-12-22T19:04:05.123+01:00"},
+                          {"interval_ms", 200}}
+               .dump() +
+           "\n";
+}
+
 const std::string& bigRecord()
 {
     static const std::string text = [] {
         std::mt19937 random(20261222);
         std::string states[13];
-        std::string out = nlohmann::json{{"event", "start"},
-                                         {"version", "0.1.0"},
-                                         {"time", "2026-12-22T19:04:05.123+01:00"},
-                                         {"interval_ms", 200}}
-                              .dump() +
-                          "\n";
+        std::string out = startLine();
         for (int line = 0; line < kDeviceLines; ++line) {
             const int index = 1 + static_cast<int>(random() % 12);
             std::string& state = states[index];
@@ -69,12 +74,7 @@ const std::string& bigRecord()
 const std::string& changingSerialRecord()
 {
     static const std::string text = [] {
-        std::string out = nlohmann::json{{"event", "start"},
-                                         {"version", "0.1.0"},
-                                         {"time", "2026-12-22T19:04:05.123+01:00"},
-                                         {"interval_ms", 200}}
-                              .dump() +
-                          "\n";
+        std::string out = startLine();
         for (int line = 0; line < kDeviceLines; ++line)
             out += nlohmann::json{{"event", "device"},
                                   {"t_ms", std::int64_t{line} * kSessionMs / kDeviceLines},
@@ -91,12 +91,16 @@ const std::string& changingSerialRecord()
     return text;
 }
 
+void timeReading(benchmark::State& state, const std::string& text)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readRecordText("record.jsonl", text));
+    state.counters["record_MB"] = static_cast<double>(text.size()) / 1e6;
+}
+
 void readChangingSerials(benchmark::State& state)
 {
-    const std::string& text = changingSerialRecord();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(readRecordText("serials.jsonl", text));
-    state.counters["record_MB"] = static_cast<double>(text.size()) / 1e6;
+    timeReading(state, changingSerialRecord());
 }
 BENCHMARK(readChangingSerials)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -125,10 +129,7 @@ BENCHMARK(drawChangingSerials)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void readBigRecord(benchmark::State& state)
 {
-    const std::string& text = bigRecord();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(readRecordText("big.jsonl", text));
-    state.counters["record_MB"] = static_cast<double>(text.size()) / 1e6;
+    timeReading(state, bigRecord());
 }
 BENCHMARK(readBigRecord)->Unit(benchmark::kMillisecond)->Iterations(3);
 

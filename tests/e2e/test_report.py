@@ -81,6 +81,11 @@ class ReportTest(unittest.TestCase):
 
 
 class ReportProgram(ReportTest):
+    def report_fixture(self, name):
+        """Draws the fixture tests/report/<name>, copied here, into out.html."""
+        shutil.copy(REPO / "tests" / "report" / name, self.dir)
+        return run_report(name, "-o", "out.html", cwd=self.dir)
+
     def test_the_fixture_drawn_and_counted(self):
         record = self.dir / "evening.jsonl"
         shutil.copy(FIXTURE, record)
@@ -376,9 +381,7 @@ class ReportProgram(ReportTest):
     def test_a_far_off_last_line_costs_only_itself(self):
         # The end line's t_ms is a million days ahead of its own "time": no later line can say
         # which is wrong, so its time places it, and the page is an evening's, not one tick a day.
-        name = "far-off-end-line.jsonl"
-        shutil.copy(REPO / "tests" / "report" / name, self.dir)
-        result = run_report(name, "-o", "out.html", cwd=self.dir)
+        result = self.report_fixture("far-off-end-line.jsonl")
         self.assertEqual((result.returncode, result.stderr), (0, ""))
         self.assertIn("): 30.0 s, ", result.stdout.splitlines()[0])
         page = self.dir / "out.html"
@@ -391,8 +394,7 @@ class ReportProgram(ReportTest):
         # Its time has a ';' for a ':', and so has the next line's: the start comes from the
         # line after, less its t_ms.
         name = "flipped-start-time.jsonl"
-        shutil.copy(REPO / "tests" / "report" / name, self.dir)
-        result = run_report(name, "-o", "out.html", cwd=self.dir)
+        result = self.report_fixture(name)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stderr,
                          f'{name}:1: "time" is "2026-12-22T21:30;00.000+01:00", not a local time '
@@ -409,9 +411,7 @@ class ReportProgram(ReportTest):
     def test_every_line_far_ahead_of_its_time(self):
         # A monotonic clock that jumped near 2**62 before the first device line: each line takes
         # its place from its time, and the session is the 30 s its times say.
-        name = "far-ahead-every-line.jsonl"
-        shutil.copy(REPO / "tests" / "report" / name, self.dir)
-        result = run_report(name, "-o", "out.html", cwd=self.dir)
+        result = self.report_fixture("far-ahead-every-line.jsonl")
         self.assertEqual((result.returncode, result.stderr), (0, ""))
         self.assertIn("): 30.0 s, ", result.stdout.splitlines()[0])
         [table] = table_rows(result.stdout)
