@@ -2,7 +2,7 @@
 // device lines (twelve trackers flickering all evening), and a million lines whose device at
 // one index changes serial every line. Figures, not limits: BENCHMARKS.md.
 
-#include "report/record.h"
+#include "report/record_reader.h"
 #include "report/report_page.h"
 #include "report/report_text.h"
 #include "report/run_report.h"

@@ -1,0 +1,151 @@
+#include "monitor/cycle/options.h"
+
+#include "monitor/cycle/interval.h"
+#include "option_suggestion.h"
+#include "option_words.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <optional>
+
+namespace {
+
+/// Takes the word (and its value) into `options`; false when the value cannot be used.
+bool apply(Options& options, OptionWordId id, const char* value)
+{
+    switch (id) {
+    case OptionWordId::ExitWithRuntime:
+        return options.exitWithRuntime = true;
+    case OptionWordId::SlotParams:
+        return options.slotParams = true;
+    case OptionWordId::Battery:
+        return options.battery = true;
+    case OptionWordId::Haptics:
+        return options.haptics = true;
+    case OptionWordId::Notify:
+        return options.notify = true;
+    case OptionWordId::Record:
+        options.record = true;
+        options.recordPath = value;
+        return true;
+    case OptionWordId::Osc: {
+        const std::optional<OscDestination> destination = parseOscDestination(value);
+        if (destination)
+            options.osc = *destination;
+        return destination.has_value();
+    }
+    case OptionWordId::Log:
+        options.log = true;
+        options.logPath = value;
+        return true;
+    case OptionWordId::Help:
+        return options.showHelp = true;
+    case OptionWordId::Version:
+        return options.showVersion = true;
+    }
+    return false;
+}
+
+/// What a value must look like, for the line that says it does not.
+const char* valueRule(const OptionWord& option)
+{
+    return option.valueRule != nullptr ? option.valueRule : option.valueName;
+}
+
+const OptionWord* findOptionWord(const char* argument)
+{
+    // The short form every command-line user tries first.
+    if (std::strcmp(argument, "-h") == 0)
+        argument = "--help";
+    return ::findOptionWord(argument);
+}
+
+bool looksLikeOption(const char* argument)
+{
+    return std::strncmp(argument, "--", 2) == 0 && argument[2] != '\0';
+}
+
+/// A word meant as an option that is none: "--slot-param", but also "-help", "-v" (one dash
+/// and a letter, where "-1" stays a number) and the Windows user's "/?".
+bool looksMeantAsOption(const char* argument)
+{
+    const bool oneDashAndLetter =
+        argument[0] == '-' && std::isalpha(static_cast<unsigned char>(argument[1])) != 0;
+    return looksLikeOption(argument) || oneDashAndLetter || std::strcmp(argument, "/?") == 0;
+}
+
+std::string unknownOptionLine(const char* argument)
+{
+    const OptionWordRows rows = optionWords();
+    std::vector<const char*> words;
+    words.reserve(rows.count + 1);
+    for (const OptionWord& option : rows)
+        words.push_back(option.word);
+    words.push_back(nullptr);
+    std::string line = std::string("unknown option ") + argument;
+    if (const char* closest = suggestedOptionWord(argument, words.data()))
+        line += std::string(" (did you mean ") + closest + "?)";
+    return line;
+}
+
+} // namespace
+
+Options parseCommandLine(int argc, const char* const* argv)
+{
+    Options options;
+    const char* intervalArgument = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const OptionWord* option = findOptionWord(argv[i]);
+        if (option == nullptr) {
+            if (looksMeantAsOption(argv[i]))
+                options.warnings.push_back(unknownOptionLine(argv[i]));
+            if (intervalArgument == nullptr)
+                intervalArgument = argv[i];
+            continue;
+        }
+        const char* value = nullptr;
+        if (option->valueName != nullptr) {
+            if (i + 1 >= argc) {
+                options.error = std::string(option->word) + " needs " + option->valueName;
+                continue;
+            }
+            value = argv[++i];
+            // `--record --slot-params` is a forgotten path, not a file named --slot-params.
+            if (findOptionWord(value) != nullptr || looksLikeOption(value)) {
+                options.error = std::string(option->word) + " needs " + option->valueName +
+                                ", not the option word " + value;
+                continue;
+            }
+        }
+        if (!apply(options, option->id, value))
+            options.error = std::string(option->word) + " needs " + valueRule(*option) +
+                            ", not " + value;
+    }
+    options.intervalMs = pollIntervalFromArgument(intervalArgument);
+    return options;
+}
+
+std::string usageText()
+{
+    std::string text = "Usage: trackwatch [interval_ms] [option...]\n"
+                       "\n"
+                       "Watches the OpenVR runtime's controllers and trackers and sends the lost body\n"
+                       "parts to 127.0.0.1:9000 (or --osc's) as the OSC parameter\n"
+                       "/avatar/parameters/OSClstrk.\n"
+                       "interval_ms: the poll interval, at least 200 (the default).\n"
+                       "\n"
+                       "Options:\n";
+    for (const OptionWord& option : optionWords()) {
+        std::string left = option.word;
+        if (option.valueName) {
+            left += ' ';
+            left += option.valueName;
+        }
+        char line[512];
+        std::snprintf(line, sizeof line, "  %-22s %s\n", left.c_str(), option.help);
+        text += line;
+    }
+    return text;
+}
