@@ -7,10 +7,6 @@ bool isControl(char c)
     return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
 }
 
-} // namespace
-
-namespace {
-
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 
 bool isContinuation(char c)
