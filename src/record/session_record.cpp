@@ -1,10 +1,11 @@
 #include "record/session_record.h"
 
 #include "console_output.h"
-#include "record/json_line.h"
 #include "local_time.h"
 #include "platform/new_file.h"
 #include "version.h"
+
+#include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
 
@@ -55,7 +56,7 @@ std::vector<std::filesystem::path> gCreatedFolders;
 std::atomic<bool> gUnstartedFileMade{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
 
-using Json = JsonLine;
+using Json = nlohmann::ordered_json;
 
 std::int64_t sinceStartMilliseconds(std::chrono::steady_clock::time_point at)
 {
@@ -80,18 +81,16 @@ bool fileWasRemoved()
 #endif
 }
 
-void writeLine(Json& line)
+void writeLine(const Json& line)
 {
     if (gRecord.file == nullptr || gRecord.stopped)
         return;
     // Texts from drivers are not always valid UTF-8; the record always is.
-    const std::string_view text = line.text();
-    // Never with texts of at most a property buffer each: a cut line would be no JSON.
-    if (line.overflowed())
-        return;
+    std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace);
+    text += '\n';
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), gRecord.file) != text.size() ||
-        std::fputc('\n', gRecord.file) == EOF || std::fflush(gRecord.file) != 0) {
+        std::fflush(gRecord.file) != 0) {
         stopRecording(errno != 0 ? std::strerror(errno) : "write failed");
         return;
     }
