@@ -1185,6 +1185,40 @@ class Report(unittest.TestCase):
                                  f"trackwatch-report: cannot read {missing}: No such file or "
                                  "directory")
 
+    def test_a_folder_passes_over_newer_records_without_a_session(self):
+        # In a folder named outside the ANSI code page, as `--record` with a folder makes them;
+        # the newest stopped before its start line (0 bytes).
+        env = {**wine_harness.PREFIX.env, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+        name = UnicodePaths.NAMES[0]
+        folder = self.dir / name
+        folder.mkdir()
+        shutil.copy(report_check.FIXTURE, folder / "trackwatch-20261222-190405.jsonl")
+        (folder / "trackwatch-20261222-200000.jsonl").write_text("")
+        [windows_folder] = wine_harness.PREFIX.windows_paths(folder)
+        result = report_check.run_report(windows_folder, binary=PACKAGE / "trackwatch-report.exe",
+                                         wrapper=("wine",), cwd=self.dir, env=env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr,
+                         f"trackwatch-report: {windows_folder}\\trackwatch-20261222-200000.jsonl "
+                         f"holds no session; drawing {windows_folder}\\"
+                         "trackwatch-20261222-190405.jsonl\n")
+        self.assertEqual(result.stdout.splitlines()[-1],
+                         f"Report: {windows_folder}\\trackwatch-20261222-190405.html")
+        self.assertEqual(len(report_check.page_timelines(
+            (folder / "trackwatch-20261222-190405.html").read_text(encoding="utf-8"))), 1)
+
+    def test_a_damaged_start_line_and_a_far_ahead_clock(self):
+        # The readings that mend a record's clocks, with the Windows build's own time arithmetic.
+        for fixture, length in (("flipped-start-time.jsonl", "30.0 s"),
+                                ("far-ahead-every-line.jsonl", "30.0 s")):
+            with self.subTest(fixture):
+                shutil.copy(harness.REPO / "tests" / "report" / fixture, self.dir)
+                result = self.run_report(fixture)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertTrue(result.stdout.startswith(
+                    f"Session 2026-12-22 21:30:00 UTC+01:00 ({fixture} line 1): {length}, "),
+                    result.stdout)
+
     def test_needs_only_windows_own_libraries(self):
         dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p",
                                str(PACKAGE / "trackwatch-report.exe")],
