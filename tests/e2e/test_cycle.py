@@ -6,7 +6,7 @@ import subprocess
 import time
 import unittest
 
-from harness import E2ETest, assert_snapshot_spacing, expected_cycle_calls, run_under_oscdump
+from harness import WAIT, E2ETest, assert_snapshot_spacing, expected_cycle_calls, run_under_oscdump
 
 # Frame by frame: the waist is lost in frames 2-3, the left foot from 3 on, each hand for one
 # frame; the chest is switched off in frame 4 and comes back lost in 5.
@@ -120,7 +120,12 @@ device 4 class=3 type=_waist type.pad=1024 type.mode=unterminated serial=D valid
                               capture_output=True, text=True).stdout.strip()
         subprocess.run(["prlimit", f"--pid={process.pid}", f"--nofile={limit}:"], check=True)
         before = session.receiver.count()
-        time.sleep(0.7)
+        # Three cycles without a socket, counted by the runtime's frames.
+        limited = max(c.frame for c in session.read_trace())
+        deadline = time.monotonic() + WAIT
+        while max(c.frame for c in session.read_trace()) < limited + 3:
+            self.assertLess(time.monotonic(), deadline, "no cycles while out of descriptors")
+            time.sleep(0.01)
         during = session.receiver.count()
         subprocess.run(["prlimit", f"--pid={process.pid}", f"--nofile={soft}:"], check=True)
         session.receiver.wait_for(during + 2)
