@@ -157,6 +157,8 @@ class Autostart(WineTest, test_autostart.Autostart):
     test_manifest_in_the_users_configuration_folder = not_on_windows(
         "XDG folders; %APPDATA% is checked by every other test")(lambda self: None)
     test_warning_for_a_binary_under_usr = not_on_windows("Linux's /usr")(lambda self: None)
+    test_the_guides_sample_is_what_enable_prints = not_on_windows(
+        "the guide's sample is a Linux user's")(lambda self: None)
     test_install_into_a_prefix = not_on_windows(
         "cmake --install of the Linux build; see Package")(lambda self: None)
 
@@ -646,13 +648,15 @@ class Windowless(WineTest):
                 ended = [p for p in programs if p.poll() is not None]
                 self.assertEqual([p.returncode for p in ended], [0], attempt)
                 [running] = [p for p in programs if p.poll() is None]
-                # From here on only one sends: every cycle's datagram once.
-                time.sleep(0.5)
-                count = session.receiver.count()
-                time.sleep(2)
-                sent = session.receiver.count() - count
-                self.assertLessEqual(sent, 11, f"{sent} datagrams in 2 s at 200 ms")
-                self.assertGreaterEqual(sent, 8)
+                # From here on only one sends: every cycle's datagram once, so ten of them take
+                # at least nine intervals (two senders would take half of that). A loaded
+                # machine only stretches the time.
+                session.receiver.wait_for(session.receiver.count() + 1, timeout=harness.WAIT)
+                first = session.receiver.count()
+                started = time.monotonic()
+                session.receiver.wait_for(first + 10, timeout=harness.WAIT)
+                took = time.monotonic() - started
+                self.assertGreaterEqual(took, 9 * 0.2 - 0.1, f"10 datagrams in {took:.2f} s")
                 survivor = logs[programs.index(running)].read_text()
                 self.assertRegex(survivor, r"(?m)^trackwatch: ended the earlier trackwatchw\.exe "
                                            r"\(process \d+\)$")
