@@ -3,13 +3,14 @@ applications interface, whose registry outlives each process as the runtime's do
 
 import json
 import os
+import re
 import shutil
 import subprocess
 import tempfile
 import unittest
 from pathlib import Path
 
-from harness import BINARY, BUILD, E2ETest, Run
+from harness import BINARY, BUILD, REPO, E2ETest, Run
 
 
 def quote(word):
@@ -562,9 +563,27 @@ class Autostart(E2ETest):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertEqual(result.stdout.splitlines(),
                          self.registered(session, Path("/usr/local/bin/trackwatch")))
-        self.assertIn("Warning:", result.stderr)
-        self.assertIn("/usr", result.stderr)
-        self.assertIn("home folder", result.stderr)
+        self.assertEqual(result.stderr, "trackwatch-autostart: /usr/local/bin/trackwatch is under "
+                                        "/usr, which the runtime's container replaces with its "
+                                        "own; install under your home folder\n")
+        # It is registered all the same.
+        [app] = json.loads(session.apps_path.read_text())["applications"]
+        self.assertEqual(app["binary_path"], "/usr/local/bin/trackwatch")
+
+    def test_the_guides_sample_is_what_enable_prints(self):
+        # docs/autostart.md shows the recommended enable's output for a user "ada" with the
+        # programs in ~/.local/bin.
+        guide = (REPO / "docs" / "autostart.md").read_text()
+        sample = re.search(r"prints what the runtime now has:\n\n((?:    .*\n)+)", guide)[1]
+        session = self.session()
+        run = self.autostart(session, "enable", "--slot-params", "--battery")
+        self.assertSucceeded(run)
+        printed = "".join(f"    {line}\n" for line in run.lines)
+        for ours, ada in [(str(self.autostart_program.resolve().parent), "/home/ada/.local/bin"),
+                          (session.env["XDG_CONFIG_HOME"], "/home/ada/.config"),
+                          (session.env["HOME"], "/home/ada")]:
+            printed = printed.replace(ours, ada)
+        self.assertEqual(printed, sample)
 
     def test_install_into_a_prefix(self):
         prefix = Path(tempfile.mkdtemp(prefix="trackwatch-prefix-"))
