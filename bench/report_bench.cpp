@@ -1,7 +1,7 @@
 // trackwatch-report on the largest record it is meant for: an 8-hour session with a million
 // device lines (twelve trackers flickering all evening). Figures, not limits: BENCHMARKS.md.
 
-#include "report/record.h"
+#include "report/record_reader.h"
 #include "report/report_page.h"
 #include "report/report_text.h"
 #include "report/run_report.h"

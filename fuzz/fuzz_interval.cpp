@@ -1,7 +1,7 @@
 // Any bytes as the interval argument, NUL-terminated as a command line hands them over.
 
-#include "monitor/interval.h"
-#include "monitor/options.h"
+#include "monitor/cycle/interval.h"
+#include "monitor/cycle/options.h"
 
 #include <cerrno>
 #include <climits>

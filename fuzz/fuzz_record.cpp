@@ -1,6 +1,6 @@
 // Any bytes as a session record: the report reads what it can and draws it, whatever the rest.
 
-#include "report/record.h"
+#include "report/record_reader.h"
 #include "report/report_page.h"
 #include "report/report_text.h"
 #include "report/session_summary.h"

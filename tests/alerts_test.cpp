@@ -1,4 +1,4 @@
-#include "monitor/alerts.h"
+#include "monitor/headset/alerts.h"
 
 #include <gtest/gtest.h>
 

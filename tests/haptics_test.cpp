@@ -1,4 +1,4 @@
-#include "monitor/haptics.h"
+#include "monitor/headset/haptics.h"
 
 #include <gtest/gtest.h>
 

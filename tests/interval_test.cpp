@@ -1,5 +1,5 @@
-#include "monitor/interval.h"
-#include "monitor/options.h"
+#include "monitor/cycle/interval.h"
+#include "monitor/cycle/options.h"
 
 #include <gtest/gtest.h>
 

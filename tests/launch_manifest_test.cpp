@@ -39,12 +39,14 @@ TEST(LaunchArguments, OneOrderWhateverOrderTheWordsCameIn)
         AutostartCommand c;
         c.action = AutostartAction::Enable;
         c.interval = interval;
-        c.slotParams = slotParams;
-        c.record = record;
-        c.osc = osc;
-        c.battery = battery;
-        c.haptics = haptics;
-        c.notify = notify;
+        const std::pair<bool, PassedWord> words[] = {
+            {slotParams, {OptionWordId::SlotParams, ""}}, {record, {OptionWordId::Record, ""}},
+            {*osc != '\0', {OptionWordId::Osc, osc}},    {battery, {OptionWordId::Battery, ""}},
+            {haptics, {OptionWordId::Haptics, ""}},       {notify, {OptionWordId::Notify, ""}},
+        };
+        for (const auto& [given, word] : words)
+            if (given)
+                c.words.push_back(word);
         return c;
     };
     const struct {

@@ -1,4 +1,4 @@
-#include "monitor/options.h"
+#include "monitor/cycle/options.h"
 
 #include <gtest/gtest.h>
 

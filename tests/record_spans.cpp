@@ -2,7 +2,7 @@
 // made of them: per session its end and length, per device its stretches in each state. The
 // round-trip test runs it on a record the real program wrote.
 
-#include "report/record.h"
+#include "report/record_reader.h"
 #include "report/session_summary.h"
 
 #include <nlohmann/json.hpp>

@@ -3,7 +3,7 @@
 // Record lines for the report's tests, made by the JSON library as the program's writer does.
 
 #include "report/clock_text.h"
-#include "report/record.h"
+#include "report/record_reader.h"
 #include "report/report_page.h"
 #include "report/report_text.h"
 #include "report/session_summary.h"

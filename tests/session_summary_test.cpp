@@ -1,4 +1,4 @@
-#include "report/record.h"
+#include "report/record_reader.h"
 #include "report/session_summary.h"
 #include "report_fixture.h"
 

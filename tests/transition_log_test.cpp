@@ -1,4 +1,4 @@
-#include "monitor/transition_log.h"
+#include "monitor/cycle/transition_log.h"
 #include "test_helpers.h"
 
 #include <gtest/gtest.h>

@@ -344,7 +344,7 @@ int enableAutostart(const AutostartCommand& command, const fs::path& manifest)
     if (!findMonitor(monitor, fallbackWarning))
         return 1;
     fs::path recordFolder;
-    if (command.record) {
+    if (command.has(OptionWordId::Record)) {
         recordFolder = autostartRecordFolder();
         if (recordFolder.empty())
             return reportLocalFailure("cannot find the user's folder for recorded sessions");

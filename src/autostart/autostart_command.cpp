@@ -23,25 +23,28 @@ const struct {
     {"--version", AutostartAction::Version, "show the version"},
 };
 
-/// The words `enable` passes on to trackwatch, besides the interval.
-const struct {
-    const char* word;
-    const char* value; ///< the value's name for the usage; nullptr for a word alone
-    const char* help;
-} kEnableOptions[] = {
-    {"--slot-params", nullptr, "start trackwatch with --slot-params"},
-    {"--record", nullptr, "start trackwatch with --record and the per-user sessions folder"},
-    {"--osc", "HOST:PORT", "start trackwatch with --osc HOST:PORT"},
-    {"--battery", nullptr, "start trackwatch with --battery"},
-    {"--haptics", nullptr, "start trackwatch with --haptics"},
-    {"--notify", nullptr, "start trackwatch with --notify"},
-};
-
-/// Every word that begins with a dash and means something here, for "did you mean".
-const char* const kOptionWords[] = {"--help", "--version", "--slot-params", "--record",
-                                    "--osc", "--battery", "--haptics", "--notify",
-                                    nullptr};
 const char* const kCommandWords[] = {"enable", "disable", "status", "repair", nullptr};
+
+/// The usage's width, which its enable line's words wrap to.
+constexpr std::size_t kUsageWidth = 80;
+
+/// Every word that begins with a dash and means something here, for "did you mean": the
+/// commands' and those enable passes on when asked.
+const std::vector<const char*>& optionWordList()
+{
+    static const std::vector<const char*> kWords = [] {
+        std::vector<const char*> words;
+        for (const auto& entry : kCommands)
+            if (entry.word[0] == '-')
+                words.push_back(entry.word);
+        for (const OptionWord* const* option = enableOptionWords(); *option; ++option)
+            if ((*option)->enable == EnablePassing::Asked)
+                words.push_back((*option)->word);
+        words.push_back(nullptr);
+        return words;
+    }();
+    return kWords;
+}
 
 /// An optional sign and decimal digits. trackwatch itself reads more as an interval (like C's
 /// atoi: "1500ms" is 1500, "x" is 0), but what goes into the manifest is only what was plainly
@@ -59,7 +62,7 @@ bool isIntervalWord(const std::string& word)
 
 bool isOptionWord(const std::string& word)
 {
-    for (const char* const* known = kOptionWords; *known; ++known)
+    for (const char* const* known = optionWordList().data(); *known; ++known)
         if (word == *known)
             return true;
     return false;
@@ -74,53 +77,57 @@ std::string withSuggestion(std::string text, const std::string& typed, const cha
 
 std::string unknownOption(const std::string& word)
 {
-    return withSuggestion("unknown option " + word, word, kOptionWords);
+    return withSuggestion("unknown option " + word, word, optionWordList().data());
+}
+
+/// The value given to enable with `option`, as trackwatch reads it back; false with `problem`
+/// set when it is none the word takes.
+bool readPassedValue(const OptionWord& option, const std::string& text, std::string& value,
+                     std::string& problem)
+{
+    switch (option.id) {
+    case OptionWordId::Osc: {
+        const std::optional<OscDestination> destination = parseOscDestination(text);
+        if (!destination) {
+            problem = "--osc takes HOST:PORT (an IPv4 address or localhost, a port from "
+                      "1 to 65535), not " + text;
+            return false;
+        }
+        value = oscDestinationText(*destination);
+        return true;
+    }
+    default:
+        value = text;
+        return true;
+    }
 }
 
 /// Reads enable's words from `arguments[2]` on; false with `problem` set at the first wrong one.
 bool readEnableWords(const std::vector<std::string>& arguments, AutostartCommand& command,
                      std::string& problem)
 {
-    bool given[std::size(kEnableOptions)] = {};
     for (std::size_t i = 2; i < arguments.size(); ++i) {
         const std::string& word = arguments[i];
-        std::size_t option = 0;
-        while (option < std::size(kEnableOptions) && word != kEnableOptions[option].word)
-            ++option;
-        if (option < std::size(kEnableOptions)) {
-            if (given[option]) {
+        const OptionWord* option = findOptionWord(word);
+        if (option != nullptr && option->enable == EnablePassing::Asked) {
+            if (command.has(option->id)) {
                 problem = word + " is given twice";
                 return false;
             }
-            given[option] = true;
-            if (word == "--slot-params") {
-                command.slotParams = true;
-            } else if (word == "--record") {
-                command.record = true;
-            } else if (word == "--battery") {
-                command.battery = true;
-            } else if (word == "--haptics") {
-                command.haptics = true;
-            } else if (word == "--notify") {
-                command.notify = true;
-            } else if (word == "--osc") {
+            PassedWord passed{option->id, {}};
+            if (option->enableValueName != nullptr) {
                 if (i + 1 == arguments.size()) {
-                    problem = "--osc needs HOST:PORT after it";
+                    problem = word + " needs " + option->enableValueName + " after it";
                     return false;
                 }
-                const std::string& text = arguments[++i];
-                const std::optional<OscDestination> destination = parseOscDestination(text);
-                if (!destination) {
-                    problem = "--osc takes HOST:PORT (an IPv4 address or localhost, a port from "
-                              "1 to 65535), not " + text;
+                if (!readPassedValue(*option, arguments[++i], passed.value, problem))
                     return false;
-                }
-                command.osc = oscDestinationText(*destination);
             }
+            command.words.push_back(std::move(passed));
             continue;
         }
-        if (word == "--exit-with-runtime") {
-            problem = "enable always passes --exit-with-runtime on; leave it out";
+        if (option != nullptr && option->enable == EnablePassing::Always) {
+            problem = "enable always passes " + word + " on; leave it out";
             return false;
         }
         if (isIntervalWord(word)) {
@@ -147,6 +154,22 @@ bool readEnableWords(const std::vector<std::string>& arguments, AutostartCommand
 }
 
 } // namespace
+
+bool AutostartCommand::has(OptionWordId id) const
+{
+    for (const PassedWord& word : words)
+        if (word.id == id)
+            return true;
+    return false;
+}
+
+std::string AutostartCommand::valueOf(OptionWordId id) const
+{
+    for (const PassedWord& word : words)
+        if (word.id == id)
+            return word.value;
+    return {};
+}
 
 bool parseAutostartCommand(const std::vector<std::string>& arguments, AutostartCommand& command,
                            std::string& problem)
@@ -196,11 +219,27 @@ bool parseAutostartCommand(const std::vector<std::string>& arguments, AutostartC
 
 std::string autostartUsage()
 {
-    std::string usage =
-        "usage: trackwatch-autostart enable [interval_ms] [--slot-params] [--record]\n"
-        "                                   [--osc HOST:PORT] [--battery] [--haptics]\n"
-        "                                   [--notify]\n"
-        "       trackwatch-autostart disable | status | repair | --help | --version\n\n";
+    // The enable line's words, wrapped under its first to fit 80 columns.
+    std::string usage = "usage: trackwatch-autostart enable [interval_ms]";
+    const std::size_t indent = std::string("usage: trackwatch-autostart enable ").size();
+    std::size_t lineStart = 0;
+    for (const OptionWord* const* option = enableOptionWords(); *option; ++option) {
+        if ((*option)->enable != EnablePassing::Asked)
+            continue;
+        std::string word = std::string("[") + (*option)->word;
+        if ((*option)->enableValueName != nullptr)
+            word += std::string(" ") + (*option)->enableValueName;
+        word += "]";
+        if (usage.size() - lineStart + 1 + word.size() > kUsageWidth) {
+            usage += '\n';
+            lineStart = usage.size();
+            usage.append(indent, ' ');
+        } else {
+            usage += ' ';
+        }
+        usage += word;
+    }
+    usage += "\n       trackwatch-autostart disable | status | repair | --help | --version\n\n";
     auto line = [&usage](const std::string& word, const char* help) {
         usage += "  ";
         usage += word;
@@ -212,8 +251,12 @@ std::string autostartUsage()
         line(entry.word, entry.help);
     usage += "\nenable's words, in any order:\n";
     line("interval_ms", "the interval trackwatch polls at (default 200)");
-    for (const auto& option : kEnableOptions)
-        line(option.value ? std::string(option.word) + " " + option.value : option.word,
-             option.help);
+    for (const OptionWord* const* option = enableOptionWords(); *option; ++option) {
+        if ((*option)->enable != EnablePassing::Asked)
+            continue;
+        const char* value = (*option)->enableValueName;
+        line(value ? std::string((*option)->word) + " " + value : (*option)->word,
+             (*option)->enableHelp);
+    }
     return usage;
 }

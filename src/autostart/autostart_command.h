@@ -1,20 +1,29 @@
 #pragma once
 
+#include "option_words.h"
+
 #include <string>
 #include <vector>
 
 enum class AutostartAction { Enable, Disable, Status, Repair, Help, Version };
 
+/// An option word enable passes on, with its value (`HOST:PORT` as trackwatch reads it back;
+/// "" for a word without one).
+struct PassedWord {
+    OptionWordId id;
+    std::string value;
+};
+
 /// What one run of trackwatch-autostart is asked to do.
 struct AutostartCommand {
     AutostartAction action = AutostartAction::Status;
     std::string interval; ///< the interval word as typed; empty when none was given
-    bool slotParams = false;
-    bool record = false;
-    std::string osc; ///< `HOST:PORT` as trackwatch reads it back; empty when none was given
-    bool battery = false;
-    bool haptics = false;
-    bool notify = false;
+    /// enable's option words (EnablePassing::Asked), each once, in the order given.
+    std::vector<PassedWord> words;
+
+    bool has(OptionWordId id) const;
+    /// The value given with the word, as trackwatch reads it back; "" when none was given.
+    std::string valueOf(OptionWordId id) const;
 };
 
 /// Reads `trackwatch-autostart <command> [words]` from the UTF-8 arguments, the program's name

@@ -8,19 +8,21 @@ std::string launchArguments(const AutostartCommand& command, const std::string& 
     std::string arguments;
     if (!command.interval.empty())
         arguments = command.interval + " ";
-    arguments += "--exit-with-runtime";
-    if (command.slotParams)
-        arguments += " --slot-params";
-    if (command.record)
-        arguments += " --record " + quoteArgument(recordFolder);
-    if (!command.osc.empty())
-        arguments += " --osc " + command.osc;
-    if (command.battery)
-        arguments += " --battery";
-    if (command.haptics)
-        arguments += " --haptics";
-    if (command.notify)
-        arguments += " --notify";
+    bool first = true;
+    for (const OptionWord* const* option = enableOptionWords(); *option; ++option) {
+        const OptionWordId id = (*option)->id;
+        if ((*option)->enable == EnablePassing::Asked && !command.has(id))
+            continue;
+        if (!first)
+            arguments += ' ';
+        first = false;
+        arguments += (*option)->word;
+        // --record's folder is enable's own, the per-user one.
+        const std::string value =
+            id == OptionWordId::Record ? quoteArgument(recordFolder) : command.valueOf(id);
+        if (!value.empty())
+            arguments += " " + value;
+    }
     if (!logFile.empty())
         arguments += " --log " + quoteArgument(logFile);
     return arguments;

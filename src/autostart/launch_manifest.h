@@ -8,9 +8,9 @@
 constexpr const char* kAutostartAppKey = "trackwatch.monitor";
 
 /// The command-line words the runtime starts trackwatch with: the interval when one was given,
-/// `--exit-with-runtime`, then `--slot-params`, `--record <folder>`, `--osc HOST:PORT`,
-/// `--battery`, `--haptics` and `--notify` when asked for, and `--log <logFile>` when `logFile`
-/// is not empty.
+/// then the words enable passes on in enable's order (option_words.h: `--exit-with-runtime`
+/// always, `--slot-params`, `--record <folder>`, `--osc HOST:PORT`, `--battery`, `--haptics`
+/// and `--notify` when asked for), and `--log <logFile>` when `logFile` is not empty.
 std::string launchArguments(const AutostartCommand& command, const std::string& recordFolder,
                             const std::string& logFile);
 

@@ -1,4 +1,4 @@
-#include "monitor/monitor.h"
+#include "monitor/cycle/monitor.h"
 #include "platform/command_line.h"
 #include "platform/process.h"
 

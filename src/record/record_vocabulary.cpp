@@ -11,8 +11,29 @@ constexpr std::array<const char*, kRecordFieldCount> kFieldNames = {
 
 constexpr std::array<const char*, 4> kStateNames = {"tracking", "lost", "off", "unseen"};
 
-constexpr std::array<const char*, 6> kEndCauseNames = {
-    "interrupt", "hang-up", "console-closed", "runtime-quit", "closed", "session-end"};
+/// Each end's record name and its words, in EndCause's order.
+struct EndCauseRow {
+    EndCause cause;
+    const char* name;
+    const char* words;
+};
+constexpr EndCauseRow kEndCauses[] = {
+    {EndCause::Interrupt, "interrupt", "ended by an interrupt"},
+    {EndCause::HangUp, "hang-up", "ended by a hang-up"},
+    {EndCause::ConsoleClosed, "console-closed", "ended when its console closed"},
+    {EndCause::RuntimeQuit, "runtime-quit", "ended when the OpenVR runtime quit"},
+    {EndCause::Closed, "closed", "ended when it was asked to close"},
+    {EndCause::SessionEnded, "session-end", "ended when Windows logged off or shut down"},
+};
+
+constexpr bool endCausesInOrder()
+{
+    for (std::size_t i = 0; i < std::size(kEndCauses); ++i)
+        if (static_cast<std::size_t>(kEndCauses[i].cause) != i)
+            return false;
+    return true;
+}
+static_assert(endCausesInOrder(), "a cause's row is found by its number");
 
 template <typename Enum, std::size_t N>
 std::optional<Enum> fromName(const std::array<const char*, N>& names, std::size_t count,
@@ -70,10 +91,18 @@ std::optional<int> trackingResultFromName(std::string_view name)
 
 const char* endCauseName(EndCause cause)
 {
-    return kEndCauseNames.at(static_cast<std::size_t>(cause));
+    return kEndCauses[static_cast<std::size_t>(cause)].name;
 }
 
 std::optional<EndCause> endCauseFromName(std::string_view name)
 {
-    return fromName<EndCause>(kEndCauseNames, kEndCauseNames.size(), name);
+    for (const EndCauseRow& row : kEndCauses)
+        if (name == row.name)
+            return row.cause;
+    return std::nullopt;
+}
+
+const char* endCauseWords(EndCause cause)
+{
+    return kEndCauses[static_cast<std::size_t>(cause)].words;
 }

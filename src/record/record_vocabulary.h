@@ -96,3 +96,6 @@ constexpr int kRecordSignalBreak = 21; ///< Ctrl+Break
 /// "interrupt", "hang-up", "console-closed", "runtime-quit", "closed", "session-end".
 const char* endCauseName(EndCause cause);
 std::optional<EndCause> endCauseFromName(std::string_view name);
+/// The end in words, as the report says it: "ended by an interrupt", "ended when
+/// its console closed", ...
+const char* endCauseWords(EndCause cause);

@@ -3,7 +3,6 @@
 #include "console_output.h"
 #include "local_time.h"
 #include "platform/new_file.h"
-#include "property_text.h"
 #include "version.h"
 
 #include <nlohmann/json.hpp>
@@ -28,17 +27,14 @@ struct DeviceRecord {
     // Not DeviceState::Unseen, whose value is not zero: the table must stay all zero bytes.
     bool seen = false;
     DeviceState state = DeviceState::Tracking;
-    BodySlot slot = 0;
     int result = 0;
     // The last battery line's values; `batteryWritten` false until one is written.
     bool batteryWritten = false;
     bool charging = false;
     float level = 0.0f;
-    PropertyText type;
-    PropertyText serial;
 };
 
-// Constant-initialised (no member needs code to construct it), so its 200 kB stay untouched
+// Constant-initialised (no member needs code to construct it), so its pages stay untouched
 // zero pages in a run without --record.
 struct Record {
     std::FILE* file = nullptr;
@@ -116,14 +112,14 @@ Json timedLine(RecordEvent event, const CycleMoment& moment)
     return line;
 }
 
-void writeDeviceLine(vr::TrackedDeviceIndex_t index, const DeviceRecord& device,
-                     const CycleMoment& moment)
+void writeDeviceLine(vr::TrackedDeviceIndex_t index, const DeviceRecord& device, BodySlot slot,
+                     std::string_view type, std::string_view serial, const CycleMoment& moment)
 {
     Json line = timedLine(RecordEvent::Device, moment);
     line[named(RecordField::Index)] = index;
-    line[named(RecordField::Slot)] = std::string(bodySlotName(device.slot));
-    line[named(RecordField::Type)] = std::string(device.type.view());
-    line[named(RecordField::Serial)] = std::string(device.serial.view());
+    line[named(RecordField::Slot)] = std::string(bodySlotName(slot));
+    line[named(RecordField::Type)] = std::string(type);
+    line[named(RecordField::Serial)] = std::string(serial);
     line[named(RecordField::State)] = deviceStateName(device.state);
     // Why a device is lost (or tracked badly); an off device has no pose to speak of.
     if (device.state != DeviceState::Off) {
@@ -270,34 +266,24 @@ void startSessionRecord(std::uint32_t intervalMs)
     writeLine(line);
 }
 
-void recordDeviceSeen(vr::TrackedDeviceIndex_t index, BodySlot slot, std::string_view type,
-                      std::string_view serial, bool poseValid, int trackingResult,
-                      const CycleMoment& moment)
+void recordDevice(vr::TrackedDeviceIndex_t index, DeviceState state, BodySlot slot,
+                  std::string_view type, std::string_view serial, int trackingResult,
+                  const CycleMoment& moment)
 {
     if (gRecord.file == nullptr || gRecord.stopped || index >= gRecord.devices.size())
         return;
     DeviceRecord& device = gRecord.devices[index];
-    const DeviceState state = poseValid ? DeviceState::Tracking : DeviceState::Lost;
-    device.slot = slot;
-    keepPropertyText(device.type, type);
-    keepPropertyText(device.serial, serial);
-    if (device.seen && device.state == state && device.result == trackingResult)
-        return;
-    device.seen = true;
+    if (state == DeviceState::Off) {
+        if (!device.seen || device.state == DeviceState::Off)
+            return;
+    } else {
+        if (device.seen && device.state == state && device.result == trackingResult)
+            return;
+        device.seen = true;
+        device.result = trackingResult;
+    }
     device.state = state;
-    device.result = trackingResult;
-    writeDeviceLine(index, device, moment);
-}
-
-void recordDeviceAbsent(vr::TrackedDeviceIndex_t index, const CycleMoment& moment)
-{
-    if (gRecord.file == nullptr || gRecord.stopped || index >= gRecord.devices.size())
-        return;
-    DeviceRecord& device = gRecord.devices[index];
-    if (!device.seen || device.state == DeviceState::Off)
-        return;
-    device.state = DeviceState::Off;
-    writeDeviceLine(index, device, moment);
+    writeDeviceLine(index, device, slot, type, serial, moment);
 }
 
 void recordBattery(vr::TrackedDeviceIndex_t index, float level, bool charging, bool firstRead,

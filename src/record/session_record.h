@@ -36,16 +36,14 @@ void takeBackUnstartedRecordAtOnce();
 /// Writes the start line; the record's t_ms count from here.
 void startSessionRecord(std::uint32_t intervalMs);
 
-/// A connected controller or tracker as this cycle saw it, at the cycle's `moment`; writes a
-/// line when its state (tracking or lost) or its pose's tracking result differs from the last
-/// one recorded for its index.
-void recordDeviceSeen(vr::TrackedDeviceIndex_t index, BodySlot slot, std::string_view type,
-                      std::string_view serial, bool poseValid, int trackingResult,
-                      const CycleMoment& moment);
-
-/// An index this cycle skipped (not connected, or not a controller or tracker); writes an "off"
-/// line for a device that was seen before, with the texts last seen.
-void recordDeviceAbsent(vr::TrackedDeviceIndex_t index, const CycleMoment& moment);
+/// A device index as this cycle saw it, at the cycle's `moment`: Tracking or Lost for a
+/// connected controller or tracker, Off for one that was and is no longer. The slot and texts
+/// are the cycle's own (for Off, those it last saw), read for the line and never kept. Writes a
+/// line when the state or the pose's tracking result differs from the last one recorded for the
+/// index; an Off line only for a device recorded as on.
+void recordDevice(vr::TrackedDeviceIndex_t index, DeviceState state, BodySlot slot,
+                  std::string_view type, std::string_view serial, int trackingResult,
+                  const CycleMoment& moment);
 
 /// A battery read of a connected device: writes a battery line for the first read since the
 /// device was seen connected (`firstRead`), then when the level moved by at least

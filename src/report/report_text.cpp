@@ -72,21 +72,7 @@ std::string sessionEnding(const RecordSession& session)
     const std::optional<EndCause> cause = endCauseFromName(session.endHow);
     if (!cause)
         return "ended (" + printable(session.endHow) + ")";
-    switch (*cause) {
-    case EndCause::Interrupt:
-        return "ended by an interrupt";
-    case EndCause::HangUp:
-        return "ended by a hang-up";
-    case EndCause::ConsoleClosed:
-        return "ended when its console closed";
-    case EndCause::RuntimeQuit:
-        return "ended when the OpenVR runtime quit";
-    case EndCause::Closed:
-        return "ended when it was asked to close";
-    case EndCause::SessionEnded:
-        return "ended when Windows logged off or shut down";
-    }
-    return "ended (" + printable(session.endHow) + ")";
+    return endCauseWords(*cause);
 }
 
 std::string lostTogetherDevices(const RecordSession& session, const LostTogether& moment)

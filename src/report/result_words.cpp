@@ -1,6 +1,6 @@
 #include "result_words.h"
 
-#include "record.h"
+#include "record_reader.h"
 
 #include <cmath>
 #include <utility>

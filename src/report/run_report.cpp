@@ -1,6 +1,6 @@
 #include "run_report.h"
 
-#include "record.h"
+#include "record_reader.h"
 #include "record_folder.h"
 #include "report_page.h"
 #include "report_text.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "record.h"
+#include "record_reader.h"
 #include "session_summary.h"
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-// Checks the Windows console signal handling of src/monitor/end_triggers_win32.cpp in-process.
+// Checks the Windows console signal handling of src/monitor/ending/end_triggers_win32.cpp in-process.
 //
 // Ctrl+C reaches the program under wine from outside (the end-to-end tests send it), but
 // Ctrl+Break cannot be delivered that way, so this program covers it: it installs the program's
@@ -8,9 +8,9 @@
 // event's notice (SIGBREAK's number, 21), the zero datagram, status 0. Prints one line per failed check and exits 1 on any; "console signals: ok" once the
 // checks before the forced end have passed.
 
-#include "monitor/end_triggers.h"
-#include "monitor/shutdown.h"
-#include "monitor/sleep.h"
+#include "monitor/ending/end_triggers.h"
+#include "monitor/ending/shutdown.h"
+#include "monitor/cycle/sleep.h"
 #include "osc/send.h"
 
 #include <windows.h>
@@ -59,7 +59,7 @@ int main()
 {
     static_assert(SIGBREAK == 21, "the notice prints this number");
     prepareEndDatagrams(false, false);
-    prepareEnding();
+    prepareEnding({});
     installEndTriggers();
 
     // No signal yet: the sleep lasts at least its interval.

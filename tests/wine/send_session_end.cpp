@@ -26,7 +26,7 @@
 
 namespace {
 
-/// The class the program gives its window (src/monitor/end_triggers_win32.cpp, the README).
+/// The class the program gives its window (src/monitor/ending/end_triggers_win32.cpp, the README).
 constexpr const wchar_t* kSessionEndWindowClass = L"trackwatch-session-end";
 
 /// Windows' own status for a process it ends this way.

@@ -1,4 +1,4 @@
-#include "monitor/interval.h"
+#include "monitor/cycle/interval.h"
 
 #include <climits>
 

@@ -9,8 +9,9 @@
 #include <string_view>
 
 // Every call the monitor makes into the runtime. Each call of the cycle first checks for an end
-// (stopIfEnding): once an end is asked for, no further call reaches the runtime and the end is
-// carried out instead, so a call added here cannot forget the rule. The end's own calls (the
+// (the check handed to useRuntimeSystem, the ends' stopIfEnding): once an end is asked for, no
+// further call reaches the runtime and the end is carried out instead, so a call added here
+// cannot forget the rule. The end's own calls (the
 // quit's acknowledgement, closing the connection) are made while that end is under way and so
 // check nothing.
 //
@@ -20,8 +21,12 @@
 // property_text.cpp) return void, an enum, a bool or an integer, which both compilers return in a
 // register.
 
-/// The system interface every call below goes to, set once the connection is open.
-void useRuntimeSystem(vr::IVRSystem* system);
+/// Carries out an end when one was asked for (and then does not return); returns otherwise.
+using EndCheck = void (*)();
+
+/// The system interface every call below goes to, set once the connection is open, and the
+/// check for an end that each call of the cycle makes first.
+void useRuntimeSystem(vr::IVRSystem* system, EndCheck checkForEnd);
 
 /// GetDeviceToAbsoluteTrackingPose, standing universe, no prediction.
 void getDeviceToAbsoluteTrackingPose(vr::TrackedDevicePose_t* poses, std::uint32_t count);

@@ -1,4 +1,4 @@
-#include "record.h"
+#include "record_reader.h"
 
 #include "record/record_vocabulary.h"
 

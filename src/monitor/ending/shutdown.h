@@ -20,10 +20,17 @@
 /// The hang-up signal's number, which its notice names on every platform.
 constexpr int kHangUpSignal = 1;
 
+/// The runtime's part in the orderly end, handed in by the cycle: the ends reach the runtime
+/// only through these.
+struct RuntimeEndCalls {
+    void (*acknowledgeQuit)() = nullptr; ///< after the runtime's quit event, before closing
+    void (*closeConnection)() = nullptr; ///< closes the connection; may never return
+};
+
 /// Readies the ends (their wake-ups and the deadline's thread), before any handler is installed
 /// and after the end's datagrams are prepared (osc/send.h, prepareEndDatagrams): every end sends
 /// that one list.
-void prepareEnding();
+void prepareEnding(RuntimeEndCalls runtime);
 
 /// A signal arrived (SIGINT, SIGBREAK, SIGTERM, SIGHUP). Async-signal-safe.
 void noteEndSignal(int signalNumber);

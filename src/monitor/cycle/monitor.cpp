@@ -1,18 +1,20 @@
-#include "monitor/monitor.h"
+#include "monitor/cycle/monitor.h"
 
 #include "classify.h"
 #include "console_output.h"
 #include "init_error_symbol.h"
 #include "local_time.h"
-#include "monitor/battery_watch.h"
-#include "monitor/default_log.h"
-#include "monitor/end_triggers.h"
-#include "monitor/headset.h"
-#include "monitor/options.h"
-#include "monitor/runtime_calls.h"
-#include "monitor/shutdown.h"
-#include "monitor/sleep.h"
-#include "monitor/transition_log.h"
+#include "monitor/cycle/battery_watch.h"
+#include "monitor/cycle/cycle_devices.h"
+#include "monitor/cycle/default_log.h"
+#include "monitor/ending/end_triggers.h"
+#include "monitor/headset/haptics.h"
+#include "monitor/headset/headset.h"
+#include "monitor/cycle/options.h"
+#include "monitor/cycle/runtime_calls.h"
+#include "monitor/ending/shutdown.h"
+#include "monitor/cycle/sleep.h"
+#include "monitor/cycle/transition_log.h"
 #include "osc/send.h"
 #include "platform/command_line.h"
 #include "platform/process.h"
@@ -22,15 +24,12 @@
 #include <openvr.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace {
 
-// Overwritten by every cycle's snapshot; static so a cycle touches no fresh memory.
-vr::TrackedDevicePose_t gPoses[vr::k_unMaxTrackedDeviceCount];
-PropertyText gControllerType;
-PropertyText gSerialNumber;
+/// The type text of every index is read here; the table keeps only a watched device's.
+PropertyText gScratchType;
 /// The cycle's clock readings, taken once after the snapshot: every line and record entry of
 /// the cycle carries the same time.
 CycleMoment gMoment;
@@ -39,59 +38,71 @@ CycleMoment gMoment;
 /// its quit is noticed within about a second whatever the interval.
 constexpr std::uint32_t kEventCheckMs = 1000;
 
-/// The pose's tracking result as the number the runtime wrote. A driver may write one the enum
-/// has no room for; read as the enum, that would be undefined, so it is read as an integer.
-int trackingResultNumber(const vr::TrackedDevicePose_t& pose)
+/// Reads index `index` (1 to 63) into the table for this cycle: its class and type text, its
+/// connection (a bit in `connected`), and for a watched device its slot and serial text; returns
+/// whether it is watched. The type text of every index is read into gScratchType; the table
+/// keeps only a watched device's.
+bool readCycleDevice(CycleDevices& devices, vr::TrackedDeviceIndex_t index,
+                     std::uint64_t& connected)
 {
-    int number = 0;
-    static_assert(sizeof number == sizeof pose.eTrackingResult, "the enum is an int");
-    std::memcpy(&number, &pose.eTrackingResult, sizeof number);
-    return number;
+    const vr::ETrackedDeviceClass deviceClass = getTrackedDeviceClass(index);
+    devices.classes[index] = deviceClass;
+    getStringTrackedDeviceProperty(index, vr::Prop_ControllerType_String, gScratchType);
+    if (!isTrackedDeviceConnected(index))
+        return false;
+    const std::uint64_t bit = std::uint64_t{1} << index;
+    connected |= bit;
+    if (deviceClass != vr::TrackedDeviceClass_Controller &&
+        deviceClass != vr::TrackedDeviceClass_GenericTracker)
+        return false;
+    devices.watched |= bit;
+    if (deviceClass == vr::TrackedDeviceClass_Controller)
+        devices.controllers |= bit;
+    else
+        devices.controllers &= ~bit;
+    devices.slots[index] = classifyConnectedDevice(deviceClass, index, gScratchType.view());
+    keepPropertyText(devices.types[index], gScratchType.view());
+    getStringTrackedDeviceProperty(index, vr::Prop_SerialNumber_String, devices.serials[index]);
+    return true;
 }
 
-/// One snapshot and one pass over devices 1 to 63 (0 is the headset); returns the lost slots.
-LostMask scanDevices(bool battery, bool headset)
+/// One snapshot and one pass over devices 1 to 63 (0 is the headset) into `devices`, each
+/// index handed on as it is read, so that lines come in the order of the indices; returns the
+/// lost slots.
+LostMask scanDevices(CycleDevices& devices, bool battery, bool headset)
 {
-    getDeviceToAbsoluteTrackingPose(gPoses, vr::k_unMaxTrackedDeviceCount);
+    getDeviceToAbsoluteTrackingPose(devices.poses, kCycleDeviceCount);
     gMoment = takeCycleMoment();
+    const std::uint64_t watchedBefore = devices.watched;
+    devices.watchedBefore = watchedBefore;
+    devices.watched = 0;
+    std::uint64_t connected = 0;
     LostMask lost = 0;
-    for (vr::TrackedDeviceIndex_t index = 1; index < vr::k_unMaxTrackedDeviceCount; ++index) {
-        const vr::ETrackedDeviceClass deviceClass = getTrackedDeviceClass(index);
-        getStringTrackedDeviceProperty(index, vr::Prop_ControllerType_String, gControllerType);
-        if (!isTrackedDeviceConnected(index) ||
-            (deviceClass != vr::TrackedDeviceClass_Controller &&
-             deviceClass != vr::TrackedDeviceClass_GenericTracker)) {
-            if (battery)
-                watchBatteryGone(index, gMoment);
-            if (headset)
-                noteHeadsetDeviceAbsent(index);
-            recordDeviceAbsent(index, gMoment);
+    for (vr::TrackedDeviceIndex_t index = 1; index < kCycleDeviceCount; ++index) {
+        const bool watched = readCycleDevice(devices, index, connected);
+        // The fifty-odd empty indices of a cycle cost it this bit test, not a call.
+        if (!watched && ((watchedBefore >> index) & 1u) == 0)
             continue;
-        }
-
-        const BodySlot slot = classifyConnectedDevice(deviceClass, index, gControllerType.view());
-        const bool poseValid = gPoses[index].bPoseIsValid;
-        if (!poseValid)
+        const BodySlot slot = devices.slots[index];
+        const bool poseValid = watched && devices.poses[index].bPoseIsValid;
+        if (watched && !poseValid)
             lost |= LostMask{1} << slot;
 
-        getStringTrackedDeviceProperty(index, vr::Prop_SerialNumber_String, gSerialNumber);
-        const BatteryRead read =
-            battery ? watchBattery(index, slot, gControllerType.view(), gSerialNumber.view(),
-                                   gMoment)
-                    : BatteryRead{};
-        const Transition transition = logTransition(index, slot, gControllerType.view(),
-                                                    gSerialNumber.view(), poseValid, gMoment.wallMs);
-        if (headset) {
-            noteHeadsetDeviceSeen(index, deviceClass, slot);
-            noteHeadsetTransition(slot, transition);
-            if (read.warningPercent >= 0)
-                noteHeadsetBatteryWarning(index, slot, read.warningPercent);
-        }
-        recordDeviceSeen(index, slot, gControllerType.view(), gSerialNumber.view(), poseValid,
-                         trackingResultNumber(gPoses[index]), gMoment);
+        const BatteryRead read = battery ? watchBattery(devices, index, gMoment) : BatteryRead{};
+        const Transition transition =
+            watched ? logTransition(index, slot, devices.types[index].view(),
+                                    devices.serials[index].view(), poseValid, gMoment.wallMs)
+                    : Transition::None;
+        if (headset)
+            noteHeadsetDevice(devices, index, transition, read.warningPercent);
+        recordDevice(index,
+                     !watched ? DeviceState::Off : poseValid ? DeviceState::Tracking : DeviceState::Lost,
+                     slot, devices.types[index].view(), devices.serials[index].view(),
+                     trackingResultNumber(devices.poses[index]), gMoment);
         if (read.made)
             recordBattery(index, read.level, read.charging, read.first, gMoment);
     }
+    devices.connected = connected;
     return lost;
 }
 
@@ -194,19 +205,23 @@ int runMonitor(int argc, const char* const* argv)
                  static_cast<unsigned>(options.intervalMs), oscDestinationText(options.osc).c_str(),
                  record.empty() ? "" : "; recording to ", record.c_str());
 
-    useRuntimeSystem(system);
+    useRuntimeSystem(system, stopIfEnding);
     const SleepWatch runtimeWatch{kEventCheckMs, lookAtRuntimeEvents, nullptr};
+    // The haptic patterns' pulses are made in the interval's wait, each when it is due.
+    const SleepWakeUp hapticPulses{nextHapticPulse, playDueHapticPulses};
     setOscDestination(options.osc);
     prepareEndDatagrams(options.slotParams, options.battery);
-    prepareEnding();
+    prepareEnding({acknowledgeQuitExiting, closeRuntimeConnection});
     startSessionRecord(options.intervalMs);
     installEndTriggers();
     const bool headset = options.haptics || options.notify;
     if (headset)
         prepareHeadsetAlerts(options.haptics, options.notify);
 
+    // Constant-initialised, so its pages stay untouched zero pages but for the indices in use.
+    static CycleDevices devices;
     for (;;) {
-        const LostMask lost = scanDevices(options.battery, headset);
+        const LostMask lost = scanDevices(devices, options.battery, headset);
         // An end asked for during the scan sends no part of this cycle.
         stopIfEnding();
         sendLostMask(lost);
@@ -215,11 +230,12 @@ int runMonitor(int argc, const char* const* argv)
         if (options.slotParams)
             sendSlotParams(lost);
         if (options.battery)
-            sendBatteryParamsWhenDue(gMoment);
+            sendBatteryParamsWhenDue(devices, gMoment);
         if (options.exitWithRuntime)
             drainRuntimeEvents();
         if (headset)
-            bringAlertsIntoHeadset(lost, gMoment);
-        sleepUnlessEnding(options.intervalMs, options.exitWithRuntime ? &runtimeWatch : nullptr);
+            bringAlertsIntoHeadset(devices, lost, gMoment);
+        sleepUnlessEnding(options.intervalMs, options.exitWithRuntime ? &runtimeWatch : nullptr,
+                          options.haptics ? &hapticPulses : nullptr);
     }
 }

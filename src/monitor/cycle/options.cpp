@@ -1,7 +1,8 @@
-#include "monitor/options.h"
+#include "monitor/cycle/options.h"
 
-#include "monitor/interval.h"
+#include "monitor/cycle/interval.h"
 #include "option_suggestion.h"
+#include "option_words.h"
 
 #include <cctype>
 #include <cstdio>
@@ -11,65 +12,46 @@
 
 namespace {
 
-struct OptionWord {
-    const char* word;
-    const char* valueName; ///< nullptr for a word that takes no value
-    const char* help;
-    /// Takes the word (and its value); false when the value cannot be used.
-    bool (*apply)(Options&, const char* value);
-};
-
-const OptionWord kOptionWords[] = {
-    {"--exit-with-runtime", nullptr,
-     "end (as Ctrl+C does, without its notice) when the OpenVR runtime quits",
-     [](Options& options, const char*) { return options.exitWithRuntime = true; }},
-    {"--slot-params", nullptr,
-     "also send one Bool parameter per body part, /avatar/parameters/OSClstrk/<Slot>",
-     [](Options& options, const char*) { return options.slotParams = true; }},
-    {"--battery", nullptr,
-     "warn of low batteries and send each body part's battery level",
-     [](Options& options, const char*) { return options.battery = true; }},
-    {"--haptics", nullptr,
-     "vibrate the hand controllers when a body part stays lost, a device is switched off or a\n"
-     "                         battery runs low",
-     [](Options& options, const char*) { return options.haptics = true; }},
-    {"--notify", nullptr,
-     "show the same moments as notifications in the headset",
-     [](Options& options, const char*) { return options.notify = true; }},
-    {"--record", "PATH",
-     "write a session record (JSON Lines): into a new file if PATH is a folder or does not end\n"
-     "                         in .jsonl (the folder is created), else to PATH, appended to",
-     [](Options& options, const char* value) {
-         options.record = true;
-         options.recordPath = value;
-         return true;
-     }},
-    {"--osc", "HOST:PORT",
-     "send to HOST:PORT (an IPv4 address or localhost) instead of 127.0.0.1:9000",
-     [](Options& options, const char* value) {
-         const std::optional<OscDestination> destination = parseOscDestination(value);
-         if (destination)
-             options.osc = *destination;
-         return destination.has_value();
-     }},
-    {"--log", "PATH", "also write every line shown to the file PATH, appended to",
-     [](Options& options, const char* value) {
-         options.log = true;
-         options.logPath = value;
-         return true;
-     }},
-    {"--help", nullptr, "show this text and exit",
-     [](Options& options, const char*) { return options.showHelp = true; }},
-    {"--version", nullptr, "show the version and exit",
-     [](Options& options, const char*) { return options.showVersion = true; }},
-};
+/// Takes the word (and its value) into `options`; false when the value cannot be used.
+bool apply(Options& options, OptionWordId id, const char* value)
+{
+    switch (id) {
+    case OptionWordId::ExitWithRuntime:
+        return options.exitWithRuntime = true;
+    case OptionWordId::SlotParams:
+        return options.slotParams = true;
+    case OptionWordId::Battery:
+        return options.battery = true;
+    case OptionWordId::Haptics:
+        return options.haptics = true;
+    case OptionWordId::Notify:
+        return options.notify = true;
+    case OptionWordId::Record:
+        options.record = true;
+        options.recordPath = value;
+        return true;
+    case OptionWordId::Osc: {
+        const std::optional<OscDestination> destination = parseOscDestination(value);
+        if (destination)
+            options.osc = *destination;
+        return destination.has_value();
+    }
+    case OptionWordId::Log:
+        options.log = true;
+        options.logPath = value;
+        return true;
+    case OptionWordId::Help:
+        return options.showHelp = true;
+    case OptionWordId::Version:
+        return options.showVersion = true;
+    }
+    return false;
+}
 
 /// What a value must look like, for the line that says it does not.
 const char* valueRule(const OptionWord& option)
 {
-    if (std::strcmp(option.word, "--osc") == 0)
-        return "HOST:PORT, an IPv4 address or localhost and a port 1-65535";
-    return option.valueName;
+    return option.valueRule != nullptr ? option.valueRule : option.valueName;
 }
 
 const OptionWord* findOptionWord(const char* argument)
@@ -77,10 +59,7 @@ const OptionWord* findOptionWord(const char* argument)
     // The short form every command-line user tries first.
     if (std::strcmp(argument, "-h") == 0)
         argument = "--help";
-    for (const OptionWord& option : kOptionWords)
-        if (std::strcmp(argument, option.word) == 0)
-            return &option;
-    return nullptr;
+    return ::findOptionWord(argument);
 }
 
 bool looksLikeOption(const char* argument)
@@ -99,12 +78,14 @@ bool looksMeantAsOption(const char* argument)
 
 std::string unknownOptionLine(const char* argument)
 {
-    const char* words[std::size(kOptionWords) + 1] = {};
-    std::size_t count = 0;
-    for (const OptionWord& option : kOptionWords)
-        words[count++] = option.word;
+    const OptionWordRows rows = optionWords();
+    std::vector<const char*> words;
+    words.reserve(rows.count + 1);
+    for (const OptionWord& option : rows)
+        words.push_back(option.word);
+    words.push_back(nullptr);
     std::string line = std::string("unknown option ") + argument;
-    if (const char* closest = suggestedOptionWord(argument, words))
+    if (const char* closest = suggestedOptionWord(argument, words.data()))
         line += std::string(" (did you mean ") + closest + "?)";
     return line;
 }
@@ -138,7 +119,7 @@ Options parseCommandLine(int argc, const char* const* argv)
                 continue;
             }
         }
-        if (!option->apply(options, value))
+        if (!apply(options, option->id, value))
             options.error = std::string(option->word) + " needs " + valueRule(*option) +
                             ", not " + value;
     }
@@ -156,7 +137,7 @@ std::string usageText()
                        "interval_ms: the poll interval, at least 200 (the default).\n"
                        "\n"
                        "Options:\n";
-    for (const OptionWord& option : kOptionWords) {
+    for (const OptionWord& option : optionWords()) {
         std::string left = option.word;
         if (option.valueName) {
             left += ' ';

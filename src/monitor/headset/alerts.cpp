@@ -1,4 +1,4 @@
-#include "monitor/alerts.h"
+#include "monitor/headset/alerts.h"
 
 #include <cstdio>
 #include <cstring>

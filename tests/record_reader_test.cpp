@@ -1,5 +1,5 @@
 #include "report/clock_text.h"
-#include "report/record.h"
+#include "report/record_reader.h"
 #include "report_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,14 +1,14 @@
-#include "monitor/sleep.h"
+#include "monitor/cycle/sleep.h"
 
-#include "monitor/haptics.h"
-#include "monitor/shutdown.h"
+#include "monitor/ending/shutdown.h"
 #include "platform/wake.h"
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
 
-void sleepUnlessEnding(std::uint32_t milliseconds, const SleepWatch* watch)
+void sleepUnlessEnding(std::uint32_t milliseconds, const SleepWatch* watch,
+                       const SleepWakeUp* wakeUp)
 {
     using Clock = std::chrono::steady_clock;
     using Milliseconds = std::chrono::milliseconds;
@@ -25,18 +25,18 @@ void sleepUnlessEnding(std::uint32_t milliseconds, const SleepWatch* watch)
             nextLook = now + Milliseconds(watch->everyMs);
             continue;
         }
-        // The pulses of the patterns playing (--haptics) are made in the wait, which wakes for
-        // each and then goes on to the deadline: they leave the cycle's timing as it was.
-        const Clock::time_point nextPulse = nextHapticPulse();
-        if (now >= nextPulse) {
-            playDueHapticPulses();
+        // What wakes the wait (the haptic patterns' pulses) is done in it, and the wait then goes
+        // on to the deadline: it leaves the cycle's timing as it was.
+        const Clock::time_point nextWake = wakeUp ? wakeUp->due() : Clock::time_point::max();
+        if (now >= nextWake) {
+            wakeUp->wake();
             continue;
         }
         // Round up, so the wait never ends before the deadline; a wait that returns early
         // anyway goes round again, and long intervals go in pieces that every platform's
         // timeout can hold.
         const auto leftMs =
-            std::chrono::ceil<Milliseconds>(std::min({deadline, nextLook, nextPulse}) - now)
+            std::chrono::ceil<Milliseconds>(std::min({deadline, nextLook, nextWake}) - now)
                 .count();
         waitForWake(leftMs > INT_MAX ? INT_MAX : static_cast<int>(leftMs));
     }

@@ -31,7 +31,7 @@ struct Options {
     std::string error;
 };
 
-/// Reads the option words of the table in options.cpp wherever they stand. The first argument
+/// Reads the option words (option_words.h) wherever they stand. The first argument
 /// that is neither an option word nor an option's value is the interval, read by
 /// pollIntervalFromArgument: a word like "--foo" too, which also gets a warning. Further
 /// arguments that are no option words are left unread.

@@ -1,4 +1,4 @@
-#include "monitor/default_log.h"
+#include "monitor/cycle/default_log.h"
 
 #include "console_output.h"
 

@@ -1,6 +1,5 @@
-#include "monitor/transition_log.h"
+#include "monitor/cycle/device_line.h"
 
-#include "console_output.h"
 #include "local_time.h"
 #include "property_text.h"
 
@@ -9,9 +8,6 @@
 #include <ctime>
 
 namespace {
-
-SlotStateTable gSlotStates{};
-char gLine[kMaxTransitionLineSize];
 
 char* append(char* out, std::string_view piece)
 {
@@ -41,15 +37,6 @@ char* appendPrintable(char* out, std::string_view text)
 
 } // namespace
 
-Transition noteTrackingState(SlotStateTable& table, BodySlot slot, bool poseValid)
-{
-    bool& tracking = table.at(slot);
-    if (tracking == poseValid)
-        return Transition::None;
-    tracking = poseValid;
-    return poseValid ? Transition::Tracking : Transition::Lost;
-}
-
 TimestampText formatTimestamp(std::int64_t millisecondsSinceEpoch)
 {
     const LocalMoment moment = localMoment(millisecondsSinceEpoch);
@@ -78,29 +65,4 @@ std::size_t formatDeviceLine(char* line, const TimestampText& timestamp,
     out = append(out, what.substr(0, 64));
     out = append(out, "\n");
     return static_cast<std::size_t>(out - line);
-}
-
-std::size_t formatTransitionLine(char* line, const TimestampText& timestamp,
-                                 vr::TrackedDeviceIndex_t deviceIndex,
-                                 std::string_view controllerType, std::string_view serialNumber,
-                                 Transition transition)
-{
-    return formatDeviceLine(line, timestamp, deviceIndex, controllerType, serialNumber,
-                            transition == Transition::Lost ? "LOST !" : "Tracking");
-}
-
-Transition logTransition(vr::TrackedDeviceIndex_t deviceIndex, BodySlot slot,
-                   std::string_view controllerType, std::string_view serialNumber, bool poseValid,
-                   std::int64_t nowMs)
-{
-    // The moment is turned into local time only for a line: that conversion is most of a
-    // quiet cycle's work otherwise.
-    const Transition transition = noteTrackingState(gSlotStates, slot, poseValid);
-    if (transition == Transition::None)
-        return transition;
-
-    const std::size_t length = formatTransitionLine(gLine, formatTimestamp(nowMs), deviceIndex,
-                                                    controllerType, serialNumber, transition);
-    writeConsoleText(ConsoleStream::Output, std::string_view(gLine, length));
-    return transition;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/alerts.h"
+#include "monitor/headset/alerts.h"
 
 #include <openvr.h>
 

@@ -1,7 +1,6 @@
-#include "monitor/shutdown.h"
+#include "monitor/ending/shutdown.h"
 
 #include "console_output.h"
-#include "monitor/runtime_calls.h"
 #include "osc/send.h"
 #include "platform/command_line.h"
 #include "platform/process.h"
@@ -19,12 +18,14 @@
 
 namespace {
 
-// The first trigger: a signal number, or one of these.
+// The first trigger: a signal number, or the cause of an end without a signal (triggerOf).
 constexpr int kNoTrigger = 0;
-constexpr int kConsoleClosingTrigger = -1;
-constexpr int kRuntimeQuitTrigger = -2;
-constexpr int kCloseTrigger = -3;
-constexpr int kSessionEndTrigger = -4;
+
+constexpr int triggerOf(EndCause cause)
+{
+    return -1 - static_cast<int>(cause);
+}
+constexpr int kRuntimeQuitTrigger = triggerOf(EndCause::RuntimeQuit);
 
 /// However an end is asked for, the process is gone this long after: a runtime call that never
 /// returns (in the cycle, or in VR_Shutdown) holds up the orderly end, not the end.
@@ -40,6 +41,8 @@ constexpr int kNoticeWaitMs = 500;
 
 enum Phase : int { Running, OrderlyEnd, ForcedEnd };
 
+RuntimeEndCalls gRuntime;
+
 std::atomic<int> gTrigger{kNoTrigger};
 std::atomic<int> gPhase{Running};
 static_assert(std::atomic<int>::is_always_lock_free, "read and written from a signal handler");
@@ -54,18 +57,9 @@ std::atomic<bool> gRecordEndWritten{false};
 
 EndCause causeOf(int trigger)
 {
-    switch (trigger) {
-    case kConsoleClosingTrigger:
-        return EndCause::ConsoleClosed;
-    case kSessionEndTrigger:
-        return EndCause::SessionEnded;
-    case kRuntimeQuitTrigger:
-        return EndCause::RuntimeQuit;
-    case kCloseTrigger:
-        return EndCause::Closed;
-    default:
-        return trigger == kHangUpSignal ? EndCause::HangUp : EndCause::Interrupt;
-    }
+    if (trigger < 0)
+        return static_cast<EndCause>(-1 - trigger);
+    return trigger == kHangUpSignal ? EndCause::HangUp : EndCause::Interrupt;
 }
 
 /// For a thread that finds another end under way: that end finishes the process under it.
@@ -85,7 +79,8 @@ EndCause causeOf(int trigger)
                                 std::string_view(notice, static_cast<std::size_t>(length)),
                                 kNoticeWaitMs);
     }
-    closeRuntimeConnection();
+    if (gRuntime.closeConnection != nullptr)
+        gRuntime.closeConnection();
     if (!gEndDatagramsTaken.exchange(true)) {
         // On the socket readied at start, so an end starts no sockets; without it on one of its
         // own, which reports what fails.
@@ -179,8 +174,9 @@ void watchTheEnd()
 
 } // namespace
 
-void prepareEnding()
+void prepareEnding(RuntimeEndCalls runtime)
 {
+    gRuntime = runtime;
     prepareWakeEvents();
     std::thread(watchTheEnd).detach();
 }
@@ -200,14 +196,15 @@ void noteSessionClosing(bool consoleClosing)
 {
     int none = kNoTrigger;
     gTrigger.compare_exchange_strong(none,
-                                     consoleClosing ? kConsoleClosingTrigger : kSessionEndTrigger);
+                                     consoleClosing ? triggerOf(EndCause::ConsoleClosed)
+                                                    : triggerOf(EndCause::SessionEnded));
     wakeMainThread();
 }
 
 void noteCloseRequested()
 {
     int none = kNoTrigger;
-    gTrigger.compare_exchange_strong(none, kCloseTrigger);
+    gTrigger.compare_exchange_strong(none, triggerOf(EndCause::Closed));
     wakeMainThread();
 }
 
@@ -254,6 +251,7 @@ void endAfterRuntimeQuit()
     wakeMainThread(); // starts the end's deadline
     writeConsoleTextWaiting(ConsoleStream::Output, "OpenVR runtime is quitting.\n",
                             kNoticeWaitMs);
-    acknowledgeQuitExiting();
+    if (gRuntime.acknowledgeQuit != nullptr)
+        gRuntime.acknowledgeQuit();
     endInOrder(kRuntimeQuitTrigger);
 }

@@ -1,7 +1,7 @@
-#include "monitor/end_triggers.h"
+#include "monitor/ending/end_triggers.h"
 
 #include "console_output.h"
-#include "monitor/shutdown.h"
+#include "monitor/ending/shutdown.h"
 #include "record/session_record.h"
 #include "platform/wake.h"
 

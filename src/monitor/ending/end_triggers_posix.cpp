@@ -1,6 +1,6 @@
-#include "monitor/end_triggers.h"
+#include "monitor/ending/end_triggers.h"
 
-#include "monitor/shutdown.h"
+#include "monitor/ending/shutdown.h"
 #include "record/session_record.h"
 
 #include <atomic>

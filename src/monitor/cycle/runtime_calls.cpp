@@ -1,10 +1,11 @@
-#include "monitor/runtime_calls.h"
-
-#include "monitor/shutdown.h"
+#include "monitor/cycle/runtime_calls.h"
 
 namespace {
 
+void noEndToCheck() {}
+
 vr::IVRSystem* gSystem = nullptr;
+EndCheck gCheckForEnd = noEndToCheck;
 vr::IVROverlay* gOverlay = nullptr;
 vr::IVRNotifications* gNotifications = nullptr;
 vr::VROverlayHandle_t gNotificationOverlay = vr::k_ulOverlayHandleInvalid;
@@ -15,47 +16,48 @@ constexpr const char* kNotificationOverlayName = "trackwatch";
 
 } // namespace
 
-void useRuntimeSystem(vr::IVRSystem* system)
+void useRuntimeSystem(vr::IVRSystem* system, EndCheck checkForEnd)
 {
     gSystem = system;
+    gCheckForEnd = checkForEnd;
 }
 
 void getDeviceToAbsoluteTrackingPose(vr::TrackedDevicePose_t* poses, std::uint32_t count)
 {
-    stopIfEnding();
+    gCheckForEnd();
     gSystem->GetDeviceToAbsoluteTrackingPose(vr::TrackingUniverseStanding, 0.0f, poses, count);
 }
 
 vr::ETrackedDeviceClass getTrackedDeviceClass(vr::TrackedDeviceIndex_t index)
 {
-    stopIfEnding();
+    gCheckForEnd();
     return gSystem->GetTrackedDeviceClass(index);
 }
 
 bool isTrackedDeviceConnected(vr::TrackedDeviceIndex_t index)
 {
-    stopIfEnding();
+    gCheckForEnd();
     return gSystem->IsTrackedDeviceConnected(index);
 }
 
 BodySlot classifyConnectedDevice(vr::ETrackedDeviceClass deviceClass,
                                  vr::TrackedDeviceIndex_t index, std::string_view controllerType)
 {
-    stopIfEnding();
+    gCheckForEnd();
     return classifyDevice(gSystem, deviceClass, index, controllerType);
 }
 
 void getStringTrackedDeviceProperty(vr::TrackedDeviceIndex_t index,
                                     vr::ETrackedDeviceProperty property, PropertyText& text)
 {
-    stopIfEnding();
+    gCheckForEnd();
     readPropertyText(gSystem, index, property, text);
 }
 
 float getFloatTrackedDeviceProperty(vr::TrackedDeviceIndex_t index,
                                     vr::ETrackedDeviceProperty property, bool& read)
 {
-    stopIfEnding();
+    gCheckForEnd();
     vr::ETrackedPropertyError error = vr::TrackedProp_Success;
     const float value = gSystem->GetFloatTrackedDeviceProperty(index, property, &error);
     read = error == vr::TrackedProp_Success;
@@ -65,7 +67,7 @@ float getFloatTrackedDeviceProperty(vr::TrackedDeviceIndex_t index,
 bool getBoolTrackedDeviceProperty(vr::TrackedDeviceIndex_t index,
                                   vr::ETrackedDeviceProperty property)
 {
-    stopIfEnding();
+    gCheckForEnd();
     vr::ETrackedPropertyError error = vr::TrackedProp_Success;
     return gSystem->GetBoolTrackedDeviceProperty(index, property, &error) &&
            error == vr::TrackedProp_Success;
@@ -73,29 +75,29 @@ bool getBoolTrackedDeviceProperty(vr::TrackedDeviceIndex_t index,
 
 bool pollNextEvent(vr::VREvent_t& event)
 {
-    stopIfEnding();
+    gCheckForEnd();
     return gSystem->PollNextEvent(&event, sizeof event);
 }
 
 void triggerHapticPulse(vr::TrackedDeviceIndex_t index, unsigned short microseconds)
 {
-    stopIfEnding();
+    gCheckForEnd();
     gSystem->TriggerHapticPulse(index, 0, microseconds);
 }
 
 int createNotificationOverlay()
 {
     // The interfaces of the header this is built with: runtimes keep serving older versions.
-    stopIfEnding();
+    gCheckForEnd();
     vr::EVRInitError error = vr::VRInitError_None;
     auto* overlay =
         static_cast<vr::IVROverlay*>(vr::VR_GetGenericInterface(vr::IVROverlay_Version, &error));
-    stopIfEnding();
+    gCheckForEnd();
     auto* notifications = static_cast<vr::IVRNotifications*>(
         vr::VR_GetGenericInterface(vr::IVRNotifications_Version, &error));
     if (overlay == nullptr || notifications == nullptr)
         return -1;
-    stopIfEnding();
+    gCheckForEnd();
     vr::VROverlayHandle_t handle = vr::k_ulOverlayHandleInvalid;
     const vr::EVROverlayError result =
         overlay->CreateOverlay(kNotificationOverlayKey, kNotificationOverlayName, &handle);
@@ -111,7 +113,7 @@ void createNotification(const char* text)
 {
     if (gNotifications == nullptr)
         return;
-    stopIfEnding();
+    gCheckForEnd();
     vr::VRNotificationId id = 0;
     gNotifications->CreateNotification(gNotificationOverlay, 0, vr::EVRNotificationType_Transient,
                                        text, vr::EVRNotificationStyle_Application, nullptr, &id);

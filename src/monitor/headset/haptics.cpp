@@ -1,6 +1,6 @@
-#include "monitor/haptics.h"
+#include "monitor/headset/haptics.h"
 
-#include "monitor/runtime_calls.h"
+#include "monitor/cycle/runtime_calls.h"
 #include "platform/fine_timer.h"
 
 namespace {

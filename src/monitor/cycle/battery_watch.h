@@ -2,12 +2,13 @@
 
 #include "classify.h"
 #include "local_time.h"
+#include "monitor/cycle/cycle_devices.h"
+#include "osc/battery_datagram.h"
 
 #include <openvr.h>
 
 #include <chrono>
 #include <cstdint>
-#include <string_view>
 
 // --battery: each connected controller's and tracker's battery, read when it is first seen
 // connected and every kBatteryReadPeriod after; console lines when a level runs low and when a
@@ -36,28 +37,19 @@ struct BatteryRead {
     int warningPercent = -1; ///< the "battery N %" line's N when the read warned
 };
 
-/// A connected controller or tracker: says "switched on" when it comes back, reads its battery
-/// when due, and warns of a low level.
-BatteryRead watchBattery(vr::TrackedDeviceIndex_t index, BodySlot slot, std::string_view type,
-                         std::string_view serial, const CycleMoment& moment);
+/// An index the cycle watches or watched the cycle before (isWatchedOrGone): for a watched
+/// device says "switched on" when it comes back, reads its battery into the table when due and
+/// warns of a low level; for one gone says "switched off".
+BatteryRead watchBattery(CycleDevices& devices, vr::TrackedDeviceIndex_t index,
+                         const CycleMoment& moment);
 
 /// The last level read of a device, in whole percent, since it was seen connected; -1 when
 /// none was (or without --battery).
-int lastBatteryPercent(vr::TrackedDeviceIndex_t index);
+int lastBatteryPercent(const CycleDevices& devices, vr::TrackedDeviceIndex_t index);
 
-/// Bit i set while index i is a connected controller or tracker: the cycle tests it inline, so
-/// the fifty-odd empty indices of a cycle cost it a bit test each, not a call.
-extern std::uint64_t gBatteryDevicesConnected;
-
-/// Says "switched off" for a device that was connected.
-void noteBatteryDeviceGone(vr::TrackedDeviceIndex_t index, const CycleMoment& moment);
-
-/// An index this cycle skipped.
-inline void watchBatteryGone(vr::TrackedDeviceIndex_t index, const CycleMoment& moment)
-{
-    if (index < 64 && ((gBatteryDevicesConnected >> index) & 1u) != 0)
-        noteBatteryDeviceGone(index, moment);
-}
+/// What the battery parameters say of the watched devices' levels: each body slot's lowest,
+/// and LowBattery when one is at or below kLowBatteryLevel and not charging.
+BatteryParams batteryParamsOf(const CycleDevices& devices);
 
 /// Sends the battery parameters when a value changed since the last send, or a period after it.
-void sendBatteryParamsWhenDue(const CycleMoment& moment);
+void sendBatteryParamsWhenDue(const CycleDevices& devices, const CycleMoment& moment);

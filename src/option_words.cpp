@@ -1,0 +1,86 @@
+#include "option_words.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr OptionWord kRows[] = {
+    {OptionWordId::ExitWithRuntime, "--exit-with-runtime", nullptr,
+     "end (as Ctrl+C does, without its notice) when the OpenVR runtime quits", nullptr,
+     EnablePassing::Always, 0, nullptr, nullptr},
+    {OptionWordId::SlotParams, "--slot-params", nullptr,
+     "also send one Bool parameter per body part, /avatar/parameters/OSClstrk/<Slot>", nullptr,
+     EnablePassing::Asked, 1, nullptr, "start trackwatch with --slot-params"},
+    {OptionWordId::Battery, "--battery", nullptr,
+     "warn of low batteries and send each body part's battery level", nullptr,
+     EnablePassing::Asked, 4, nullptr, "start trackwatch with --battery"},
+    {OptionWordId::Haptics, "--haptics", nullptr,
+     "vibrate the hand controllers when a body part stays lost, a device is switched off or a\n"
+     "                         battery runs low",
+     nullptr, EnablePassing::Asked, 5, nullptr, "start trackwatch with --haptics"},
+    {OptionWordId::Notify, "--notify", nullptr,
+     "show the same moments as notifications in the headset", nullptr, EnablePassing::Asked, 6,
+     nullptr, "start trackwatch with --notify"},
+    {OptionWordId::Record, "--record", "PATH",
+     "write a session record (JSON Lines): into a new file if PATH is a folder or does not end\n"
+     "                         in .jsonl (the folder is created), else to PATH, appended to",
+     nullptr, EnablePassing::Asked, 2, nullptr,
+     "start trackwatch with --record and the per-user sessions folder"},
+    {OptionWordId::Osc, "--osc", "HOST:PORT",
+     "send to HOST:PORT (an IPv4 address or localhost) instead of 127.0.0.1:9000",
+     "HOST:PORT, an IPv4 address or localhost and a port 1-65535", EnablePassing::Asked, 3,
+     "HOST:PORT", "start trackwatch with --osc HOST:PORT"},
+    {OptionWordId::Log, "--log", "PATH", "also write every line shown to the file PATH, appended to",
+     nullptr, EnablePassing::No, 0, nullptr, nullptr},
+    {OptionWordId::Help, "--help", nullptr, "show this text and exit", nullptr, EnablePassing::No,
+     0, nullptr, nullptr},
+    {OptionWordId::Version, "--version", nullptr, "show the version and exit", nullptr,
+     EnablePassing::No, 0, nullptr, nullptr},
+};
+
+constexpr bool idsInRowOrder()
+{
+    for (std::size_t i = 0; i < std::size(kRows); ++i)
+        if (static_cast<std::size_t>(kRows[i].id) != i)
+            return false;
+    return true;
+}
+static_assert(idsInRowOrder(), "optionWord() finds a row by its id's number");
+
+} // namespace
+
+OptionWordRows optionWords()
+{
+    return {kRows, std::size(kRows)};
+}
+
+const OptionWord* findOptionWord(std::string_view word)
+{
+    for (const OptionWord& option : kRows)
+        if (word == option.word)
+            return &option;
+    return nullptr;
+}
+
+const OptionWord& optionWord(OptionWordId id)
+{
+    return kRows[static_cast<std::size_t>(id)];
+}
+
+const OptionWord* const* enableOptionWords()
+{
+    static const auto kPassed = [] {
+        std::array<const OptionWord*, std::size(kRows) + 1> passed{};
+        std::size_t count = 0;
+        for (const OptionWord& option : kRows)
+            if (option.enable != EnablePassing::No)
+                passed[count++] = &option;
+        std::stable_sort(passed.begin(), passed.begin() + count,
+                         [](const OptionWord* a, const OptionWord* b) {
+                             return a->enableOrder < b->enableOrder;
+                         });
+        return passed;
+    }();
+    return kPassed.data();
+}
