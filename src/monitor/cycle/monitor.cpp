@@ -89,6 +89,10 @@ LostMask scanDevices(CycleDevices& devices, bool battery, bool headset)
             lost |= LostMask{1} << slot;
 
         const BatteryRead read = battery ? watchBattery(devices, index, gMoment) : BatteryRead{};
+        // What the headset is told of a device switched off, the console and the log say too:
+        // the battery watch's line, which it has written already when it runs.
+        if (headset && !battery && !watched)
+            writeSwitchedOffLine(devices, index, gMoment);
         const Transition transition =
             watched ? logTransition(index, slot, devices.types[index].view(),
                                     devices.serials[index].view(), poseValid, gMoment.wallMs)
