@@ -23,6 +23,7 @@ from wine_harness import BUILD, SIGNALS_TEST, WineTest, not_on_windows, setUpMod
 import test_autostart
 import test_battery
 import report_check
+import test_command_line
 import test_cycle
 import test_ending
 import test_headset
@@ -55,6 +56,10 @@ class StartupErrors(WineTest, test_startup.StartupErrors):
 class Cycle(WineTest, test_cycle.Cycle):
     test_socket_failure_is_reported_and_recovered = not_on_windows(
         "runs out of POSIX file descriptors with prlimit")(lambda self: None)
+
+
+class CommandLine(WineTest, test_command_line.CommandLine):
+    pass
 
 
 class TransitionLog(WineTest, test_log.TransitionLog):
@@ -779,6 +784,10 @@ class Package(WineTest):
             helps[program] = result.stdout
         guide = (PACKAGE / "README.txt").read_text()
         self.assertEqual(guide_check.unnamed_words(guide, helps), [])
+        # The list of options for running it by hand is whole too.
+        by_hand = guide[guide.index("\nRunning it by hand"):guide.index("\nThe first time")]
+        self.assertEqual(guide_check.unnamed_words(by_hand, {"trackwatch": helps["trackwatch"]}),
+                         [])
         # In the order a player needs them, each command as PowerShell runs it.
         steps = [".\\trackwatch-autostart.exe enable --slot-params --battery",
                  ".\\trackwatch-autostart.exe status", "%LOCALAPPDATA%\\trackwatch\\trackwatch.log",
@@ -887,6 +896,14 @@ class Report(unittest.TestCase):
                       "27.5 s         2.6 s       1.9 %", result.stdout)
         self.assertIn("19:15:35.137  Waist #3, Chest #4, LeftKnee #7, RightKnee #8, LeftElbow #9 "
                       "within 402 ms", result.stdout)
+
+    def test_help_as_a_windows_user_asks_for_it(self):
+        helps = [self.run_report(word) for word in ("--help", "/?")]
+        for result in helps:
+            self.assertEqual((result.returncode, result.stderr), (0, ""))
+            self.assertEqual([l for l in result.stdout.splitlines() if len(l) > 80], [])
+        self.assertEqual(helps[0].stdout, helps[1].stdout)
+        self.assertTrue(helps[0].stdout.startswith("usage: trackwatch-report"), helps[0].stdout)
 
     def test_a_missing_record(self):
         result = self.run_report("missing.jsonl")
