@@ -86,6 +86,14 @@ std::string unknownOption(const std::string& word, const char* next)
     return withSuggestion("unknown option " + word, word, optionWordList().data());
 }
 
+/// A word said to be an unknown option: one with two dashes that is none of ours, or a word
+/// another program uses for something of ours ("-p").
+bool isUnknownOption(const std::string& word)
+{
+    return (word.rfind("--", 0) == 0 && !isOptionWord(word)) ||
+           !foreignWordHint(word, nullptr, "").empty();
+}
+
 /// The word after `arguments[i]`, nullptr for none.
 const char* wordAfter(const std::vector<std::string>& arguments, std::size_t i)
 {
@@ -166,8 +174,7 @@ bool readEnableWords(const std::vector<std::string>& arguments, AutostartCommand
             command.interval = word;
             continue;
         }
-        if ((word.rfind("--", 0) == 0 && !isOptionWord(word)) ||
-            !foreignWordHint(word, nullptr, "").empty()) {
+        if (isUnknownOption(word)) {
             problem = unknownOption(word, wordAfter(arguments, i));
             return false;
         }
@@ -225,8 +232,7 @@ bool parseAutostartCommand(const std::vector<std::string>& arguments, AutostartC
         }
     }
     if (!known) {
-        if ((first.rfind("--", 0) == 0 && !isOptionWord(first)) ||
-            !foreignWordHint(first, nullptr, "").empty())
+        if (isUnknownOption(first))
             problem = unknownOption(first, wordAfter(arguments, 1));
         else if (first[0] == '-' || isIntervalWord(first))
             problem = "no command before " + first + " (enable, disable, status or repair)";
@@ -238,8 +244,7 @@ bool parseAutostartCommand(const std::vector<std::string>& arguments, AutostartC
         return readEnableWords(arguments, command, problem);
     if (arguments.size() > 2) {
         const std::string& extra = arguments[2];
-        if ((extra.rfind("--", 0) == 0 && !isOptionWord(extra)) ||
-            !foreignWordHint(extra, nullptr, "").empty())
+        if (isUnknownOption(extra))
             problem = unknownOption(extra, wordAfter(arguments, 2));
         else
             problem = first + " takes no more words, not " + extra;
