@@ -7,6 +7,7 @@ import random
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import time
@@ -30,6 +31,7 @@ import test_headset
 import test_interrupt
 import test_lifecycle
 import test_log
+import test_oscquery
 import test_record
 import test_slot_params
 import test_startup
@@ -39,6 +41,7 @@ SESSION_END = BUILD / "tests" / "wine" / "send_session_end.exe"
 PACKAGE = BUILD / "package" / "trackwatch-windows-x64"
 INIT_ERROR_SYMBOLS = BUILD / "tests" / "wine" / "init_error_symbols.exe"
 PACKAGE_ZIP = BUILD / "package" / "trackwatch-windows-x64.zip"
+OSCQUERY_PROBE = BUILD / "tests" / "wine" / "oscquery_probe.exe"
 
 
 # The shared end-to-end tests, unchanged, with the program run by wine. Tests of what Windows
@@ -956,6 +959,68 @@ class Report(unittest.TestCase):
         # shell32 for the wide command line's words (CommandLineToArgvW).
         self.assertEqual(sorted(d.lower() for d in imports),
                          ["kernel32.dll", "msvcrt.dll", "shell32.dll"])
+
+
+class OscQuery(unittest.TestCase):
+    """The avatar check's reads through Winsock against servers on loopback, and its search
+    with our own responders where the namespace's loopback can carry multicast."""
+
+    def probe(self, *args):
+        done = subprocess.run(["wine", str(OSCQUERY_PROBE), *map(str, args)],
+                              env=wine_harness.PREFIX.env, capture_output=True, text=True,
+                              timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return [json.loads(line) for line in done.stdout.splitlines()]
+
+    def test_reads_a_tree_and_says_what_is_wrong_with_bad_servers(self):
+        tree = test_oscquery.avatar_tree(extra=[("OSCLstrk/LeftFoot", "T")])
+        server = test_oscquery.TreeServer(tree)
+        self.addCleanup(server.close)
+        self.assertEqual(self.probe("read", f"127.0.0.1:{server.port}"),
+                         test_oscquery.expected_reads(tree) + [{"done": 1}])
+        ok = b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n"
+        cases = [
+            ("an error status", test_oscquery.send(b"HTTP/1.1 503 Busy\r\n\r\n"), "HTTP status 503"),
+            ("a close mid-body", test_oscquery.send(ok % 100 + b"{"), "closed the connection mid-answer"),
+            ("no answer", test_oscquery.never_answer, "no complete answer within 2 s"),
+            ("100 MB", test_oscquery.hundred_megabytes, "answer larger than 8 MB"),
+        ]
+        for what, answer, reason in cases:
+            with self.subTest(what):
+                bad = test_oscquery.BadServer(answer)
+                try:
+                    lines = self.probe("read", f"127.0.0.1:{bad.port}")
+                finally:
+                    bad.close()
+                self.assertEqual(lines[0], {"failed": "host_info", "reason": reason})
+        closed = socket.socket()
+        closed.bind(("127.0.0.1", 0))
+        port = closed.getsockname()[1]
+        closed.close()
+        self.assertEqual(self.probe("read", f"127.0.0.1:{port}")[0],
+                         {"failed": "host_info", "reason": "cannot connect"})
+
+    def test_searches_with_multicast_on_loopback(self):
+        try:
+            test_oscquery.setUpModule()
+        except unittest.SkipTest as reason:
+            self.skipTest(str(reason))
+        tree = test_oscquery.avatar_tree()
+        server = test_oscquery.TreeServer(tree)
+        self.addCleanup(server.close)
+        for mode in ("piecemeal", "multicast"):
+            with self.subTest(mode):
+                responder = test_oscquery.Responder(server.port, mode)
+                try:
+                    for _ in range(5):  # a loaded machine's responder may miss one round
+                        lines = self.probe("search", 1500)
+                        if lines != [{"done": 0}]:
+                            break
+                finally:
+                    responder.close()
+                self.assertEqual(lines[0], {"service": {"instance": "Ours", "host": "127.0.0.1",
+                                                        "port": server.port}})
+                self.assertEqual(lines[1:], test_oscquery.expected_reads(tree) + [{"done": 1}])
 
 
 if __name__ == "__main__":
