@@ -77,14 +77,15 @@ class HeadsetTest(E2ETest):
 
     def assertPattern(self, times, buzz_count, pulses_each, stillness_us):
         """The pulses of one pattern on one controller: its buzzes, each a train of calls at
-        least 5 ms apart (and about that: a train, not scattered calls), and the stillness
-        between them counted from one buzz's last call to the next one's first."""
+        least 5 ms apart (and near that: a train, not calls scattered over the polls; a machine
+        with every core busy wakes the train's waits some 10 ms apart under wine), and the
+        stillness between them counted from one buzz's last call to the next one's first."""
         groups = buzzes(times)
         self.assertEqual([len(g) for g in groups], [pulses_each] * buzz_count, groups)
         for group in groups:
             gaps = [b - a for a, b in zip(group, group[1:])]
             self.assertGreaterEqual(min(gaps), 5000, gaps)
-            self.assertLess(statistics.median(gaps), 9000, gaps)
+            self.assertLess(statistics.median(gaps), 20000, gaps)
         for before, after in zip(groups, groups[1:]):
             self.assertGreaterEqual(after[0] - before[-1], stillness_us)
             self.assertLess(after[0] - before[-1], stillness_us + 60000)
