@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 #include <mutex>
 #include <thread>
 
@@ -233,10 +234,16 @@ void drainAtExit()
 bool openConsoleLog(const std::string& path, std::string_view startLine)
 {
     errno = 0;
-    gLog = openFileForAppend(std::filesystem::u8path(path));
+    const std::filesystem::path file = pathFromArgument(path);
+    gLog = openFileForAppend(file);
     if (gLog == nullptr) {
+        const int error = errno;
+        std::error_code folderError;
+        // Windows says a folder is "Permission denied", Linux "Is a directory".
+        const bool folder = std::filesystem::is_directory(file, folderError);
         printConsole(ConsoleStream::Error, "trackwatch: cannot open the log %s: %s\n",
-                     path.c_str(), errno != 0 ? std::strerror(errno) : "cannot be opened");
+                     path.c_str(),
+                     folder ? "is a folder" : error != 0 ? std::strerror(error) : "cannot be opened");
         return false;
     }
     gLogPath = path;

@@ -4,6 +4,8 @@
 #include "osc/slot_params_datagram.h"
 #include "platform/udp_socket.h"
 
+#include <atomic>
+
 namespace {
 
 OscDestination gDestination = kDefaultOscDestination;
@@ -68,10 +70,24 @@ struct EndSender {
 };
 EndSender gEnd;
 
-void sendEndList(UdpSocket socket)
+/// How many of the end's list have gone out, from its front. Whichever end sends moves it on
+/// after each datagram, so that a crash in the middle of an end sends the rest, not nothing.
+std::atomic<std::size_t> gEndSentCount{0};
+static_assert(std::atomic<std::size_t>::is_always_lock_free, "moved on in a signal handler");
+
+void noteEndSentUpTo(std::size_t count)
 {
-    for (std::size_t i = 0; i < gEnd.count; ++i)
+    std::size_t seen = gEndSentCount.load();
+    while (seen < count && !gEndSentCount.compare_exchange_weak(seen, count)) {
+    }
+}
+
+void sendEndList(UdpSocket socket, std::size_t from = 0)
+{
+    for (std::size_t i = from; i < gEnd.count; ++i) {
         sendDatagram(socket, gDestination.address, gDestination.port, gEnd.list[i]);
+        noteEndSentUpTo(i + 1);
+    }
 }
 
 } // namespace
@@ -176,6 +192,13 @@ void sendEndDatagramsAtOnce()
 {
     if (gEnd.socket != kNoUdpSocket)
         sendEndList(gEnd.socket);
+}
+
+void sendEndDatagramsNotYetSent()
+{
+    // The one the crash came in the middle of may go out twice, which no receiver minds.
+    if (gEnd.socket != kNoUdpSocket)
+        sendEndList(gEnd.socket, gEndSentCount.load());
 }
 
 void sendEndDatagrams()

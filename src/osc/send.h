@@ -34,6 +34,10 @@ void prepareEndDatagrams(bool slotParams, bool battery);
 /// nothing.
 void sendEndDatagramsAtOnce();
 
+/// What of the prepared list no end has sent yet, as sendEndDatagramsAtOnce sends it: for a
+/// crash, which may come in the middle of an end's sends. Async-signal-safe.
+void sendEndDatagramsNotYetSent();
+
 /// The prepared list for an end that can take its time: on the prepared socket, or without one
 /// on a socket opened for it, whose trouble is reported as the cycle's sends report theirs.
 void sendEndDatagrams();

@@ -2,6 +2,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
+
+/// The file or folder a path given on the command line (UTF-8) names. On Windows a drive without
+/// a folder (`C:foo`) is the path it means, relative to that drive's current folder, made whole
+/// here since the library's own path handling takes it for a name of its own; elsewhere, and for
+/// every other path, the path as given.
+std::filesystem::path pathFromArgument(const std::string& utf8);
 
 /// Creates `path`, which must not exist yet, and opens it to be appended to, in one step, so
 /// that two processes choosing the same name never share the file. nullptr on failure, with

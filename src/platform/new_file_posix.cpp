@@ -35,3 +35,8 @@ std::FILE* openFileForAppend(const std::filesystem::path& path)
 {
     return std::fopen(path.c_str(), "ab");
 }
+
+std::filesystem::path pathFromArgument(const std::string& utf8)
+{
+    return std::filesystem::path(utf8);
+}

@@ -87,3 +87,20 @@ void removeAtOnce(const std::filesystem::path& path, bool folder)
     else
         DeleteFileW(path.c_str());
 }
+
+std::filesystem::path pathFromArgument(const std::string& utf8)
+{
+    const std::filesystem::path given = std::filesystem::u8path(utf8);
+    if (!given.has_root_name() || given.has_root_directory() ||
+        given.root_name().native().size() != 2)
+        return given;
+    const DWORD size = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return given;
+    std::wstring whole(size, L'\0');
+    const DWORD length = GetFullPathNameW(given.c_str(), size, whole.data(), nullptr);
+    if (length == 0 || length >= size)
+        return given;
+    whole.resize(length);
+    return std::filesystem::path(whole);
+}

@@ -181,7 +181,7 @@ bool openSessionRecord(const std::string& path)
 {
     namespace fs = std::filesystem;
     std::error_code error;
-    const fs::path named = fs::u8path(path);
+    const fs::path named = pathFromArgument(path);
     fs::path folder;
     if (fs::is_directory(named, error)) {
         folder = named;

@@ -182,6 +182,7 @@ class Session:
                  snapshots=False, binary=None):
         self.binary = binary or BINARY
         self.dir = Path(tempfile.mkdtemp(prefix="trackwatch-e2e-"))
+        self.runtime_dir = Path(tempfile.mkdtemp(prefix="trackwatch-e2e-run-"))
         self.scenario_path = self.dir / "scenario.txt"
         self.scenario_path.write_text(scenario)
         self.trace_path = self.dir / "trace.txt"
@@ -208,6 +209,10 @@ class Session:
             "STANDIN_SCENARIO": str(self.scenario_path),
             "STANDIN_TRACE": str(self.trace_path),
             "STANDIN_APPS": str(self.apps_path),
+            # The lock files of the destinations, kept apart from other tests' (and the user's)
+            # copies, which send to the same 127.0.0.1:9000 in their own network namespaces, and
+            # out of the session's folder, whose files some tests count.
+            "XDG_RUNTIME_DIR": str(self.runtime_dir),
         })
         if snapshots:
             self.env["STANDIN_SNAPSHOTS"] = str(self.snapshots_path)
@@ -290,6 +295,7 @@ class Session:
                 stream.close()
         self.receiver.close()
         shutil.rmtree(self.dir, ignore_errors=True)
+        shutil.rmtree(self.runtime_dir, ignore_errors=True)
 
     def __enter__(self):
         return self

@@ -2,6 +2,7 @@
 second interrupt while the first one's end is held up by a runtime call that does not return."""
 
 import json
+import os
 import re
 import signal
 import subprocess
@@ -281,3 +282,80 @@ class Crash(E2ETest):
                 session.receiver.wait_for(2 * (1 + self.FALSE_SLOTS))
                 session.interrupt(signum)
                 self.check(session.finish(), record, signum)
+
+
+class CrashDuringAnEnd(E2ETest):
+    """A crash while an orderly end sends its list (the interrupt's end sends it a few hundred
+    microseconds after the signal) still gets the rest of the list out: the receiver has the
+    whole zero set whatever moment the crash hit."""
+
+    mixed_datagrams = True
+    RUNS = 60
+    SPAN = 400e-6
+    SLOTS = ["LeftHand", "RightHand", "LeftFoot", "RightFoot", "LeftShoulder", "RightShoulder",
+             "LeftElbow", "RightElbow", "LeftKnee", "RightKnee", "Waist", "Chest"]
+
+    def test_sigabrt_0_to_400_microseconds_after_an_interrupt(self):
+        import test_battery
+        short = []
+        for run_number in range(self.RUNS):
+            delay = self.SPAN * run_number / (self.RUNS - 1)
+            with self.session(BODY) as session:
+                session.start("--slot-params", "--battery")
+                session.receiver.wait_for(2 * (1 + 12), timeout=20)
+                pid = session.process.pid
+                os.kill(pid, signal.SIGINT)
+                due = time.perf_counter() + delay
+                while time.perf_counter() < due:
+                    pass
+                os.kill(pid, signal.SIGABRT)
+                run = session.finish()
+            self.assertIn(run.returncode, (0, -signal.SIGABRT), run.stderr)
+            params = [test_battery.decode_param(d) for d in run.datagrams]
+            self.assertIn(("", 0), params, f"no zero {delay * 1e6:.0f} µs")
+            after = set(params[params.index(("", 0)):])
+            missing = [name for name in self.SLOTS + ["LowBattery"] if (name, False) not in after]
+            if missing:
+                short.append((round(delay * 1e6), missing))
+        self.assertEqual(short, [], "(µs after the interrupt, end datagrams never sent)")
+
+
+class IgnoredAtStart(E2ETest):
+    """A signal the program is started with ignored stays ignored, as nohup and a shell's
+    background jobs expect: it ends nothing, and the cycle goes on; the others end as ever."""
+
+    # (how it is started, the signal that stays ignored, the one that then ends it)
+    CASES = [
+        ("nohup", signal.SIGHUP, signal.SIGINT),
+        ("SIGINT ignored", signal.SIGINT, signal.SIGTERM),
+        ("SIGTERM ignored", signal.SIGTERM, signal.SIGINT),
+        ("SIGHUP ignored", signal.SIGHUP, signal.SIGTERM),
+        # a crash signal sent from outside, which a fault of its own would not be
+        ("SIGABRT ignored", signal.SIGABRT, signal.SIGINT),
+        ("SIGUSR1 ignored", signal.SIGUSR1, signal.SIGINT),
+    ]
+
+    def test_sent_after_start_up_it_ends_nothing(self):
+        for name, ignored, ending in self.CASES:
+            with self.subTest(name), self.session(BODY) as session:
+                if name == "nohup":
+                    session.start(wrapper=["nohup"])
+                else:
+                    session.start(preexec_fn=lambda: signal.signal(ignored, signal.SIG_IGN))
+                session.receiver.wait_for(2, timeout=20)
+                session.interrupt(ignored)
+                sent = session.receiver.count()
+                session.receiver.wait_for(sent + 3, timeout=20)
+                self.assertIsNone(session.process.poll())
+                session.interrupt(ending)
+                run = session.finish()
+                self.assertCleanShutdown(run, signum=int(ending))
+                self.assertEqual(run.masks.count(0), 1, run.masks)
+
+    def test_its_own_abort_still_sends_the_zero(self):
+        # Ignored at start, SIGABRT from the program's own abort() still ends it, zero first.
+        with self.session(BODY + "crash abort 3 GetStringTrackedDeviceProperty 3\n") as session:
+            session.start(preexec_fn=lambda: signal.signal(signal.SIGABRT, signal.SIG_IGN))
+            run = session.finish()
+        self.assertEqual(run.returncode, -signal.SIGABRT, run.stderr)
+        self.assertEqual(run.masks[-1], 0, run.masks)

@@ -2,6 +2,7 @@
 the end that follows the runtime's quit event."""
 
 import signal
+import subprocess
 import time
 import unittest
 
@@ -113,3 +114,115 @@ class RuntimeQuit(E2ETest):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class TwoCopies(E2ETest):
+    """A copy that starts while another sends to the same destination says so, once, and goes
+    on; each holds a lock file of its destination while it runs."""
+
+    LINE = ("trackwatch: another trackwatch (process {}) sends to {} too; the avatar shows "
+            "whichever sent last\n")
+
+    def lock_file(self, session, folder=None):
+        return (folder or session.runtime_dir) / "trackwatch-127.0.0.1-9000.lock"
+
+    def pid_of(self, process):
+        """The number the program knows itself by."""
+        return str(process.pid)
+
+    def copy(self, session, *args):
+        process = subprocess.Popen(session.command(*args), env=session.env, cwd=session.dir,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        self.addCleanup(process.stderr.close)
+        self.addCleanup(process.stdout.close)
+        self.addCleanup(process.kill)
+        return process
+
+    def connected(self, session, process):
+        """Waits until the runtime saw `process` connect: its lock is taken, or its line said."""
+        deadline = time.monotonic() + 30
+        while sum(c.name == "Init" for c in session.read_trace()) <= self.connections:
+            self.assertLess(time.monotonic(), deadline, "the copy never connected")
+            self.assertIsNone(process.poll())
+            time.sleep(0.05)
+        self.connections += 1
+
+    def end(self, process):
+        process.send_signal(signal.SIGINT)
+        stdout, stderr = process.communicate(timeout=20)
+        self.assertEqual(process.returncode, 0, stderr)
+        return stderr.decode().replace("\r\n", "\n")
+
+    def wait_for_another_holder(self, lock, number):
+        deadline = time.monotonic() + 20
+        while lock.read_text().strip() in (number, ""):
+            self.assertLess(time.monotonic(), deadline, lock.read_text())
+            time.sleep(0.05)
+
+    def test_the_later_copy_says_so(self):
+        # (first copy's words, second's, the destination both send to or None)
+        cases = [
+            ([], [], "127.0.0.1:9000"),
+            (["--osc", "localhost:9000"], ["--slot-params"], "127.0.0.1:9000"),
+            ([], ["--osc", "127.0.0.1:9001"], None),
+        ]
+        for first_args, second_args, shared in cases:
+            with self.subTest(first=first_args, second=second_args), \
+                    self.session(BODY) as session:
+                self.connections = 0
+                first = self.copy(session, *first_args)
+                self.connected(session, first)
+                holder = self.lock_file(session).read_text().strip()
+                self.assertEqual(holder, self.pid_of(first) or holder)
+                second = self.copy(session, *second_args)
+                self.connected(session, second)
+                said = self.end(second)
+                self.assertEqual(self.end(first), "")
+                self.assertEqual(said, self.LINE.format(holder, shared) if shared else "")
+
+    def test_a_lock_left_by_a_process_that_is_gone_is_taken_over(self):
+        session = self.session(BODY)
+        self.connections = 0
+        lock = self.lock_file(session)
+        lock.parent.mkdir(parents=True, exist_ok=True)
+        lock.write_text("999999999\n")
+        first = self.copy(session)
+        self.connected(session, first)
+        first_number = lock.read_text().strip()
+        self.assertNotEqual(first_number, "999999999")
+        self.assertEqual(first_number, self.pid_of(first) or first_number)
+        # Once the first ends, the copy that ran beside it holds the lock for the next.
+        second = self.copy(session)
+        self.connected(session, second)
+        self.assertEqual(self.end(first), "")
+        self.wait_for_another_holder(lock, first_number)
+        second_number = lock.read_text().strip()
+        self.assertEqual(second_number, self.pid_of(second) or second_number)
+        third = self.copy(session)
+        self.connected(session, third)
+        self.assertEqual(self.end(third), self.LINE.format(second_number, "127.0.0.1:9000"))
+        self.assertEqual(self.end(second), self.LINE.format(first_number, "127.0.0.1:9000"))
+
+    def test_without_a_runtime_folder_the_state_folder(self):
+        # (environment, folder of the lock under the session's folder)
+        cases = [({"XDG_RUNTIME_DIR": None, "XDG_STATE_HOME": "state"}, "state/trackwatch"),
+                 ({"XDG_RUNTIME_DIR": None, "XDG_STATE_HOME": None}, ".local/state/trackwatch"),
+                 ({"XDG_RUNTIME_DIR": "missing", "XDG_STATE_HOME": None},
+                  ".local/state/trackwatch")]
+        for changes, folder in cases:
+            with self.subTest(folder), self.session(BODY) as session:
+                self.connections = 0
+                for name, value in changes.items():
+                    session.env.pop(name, None)
+                    if value:
+                        session.env[name] = str(session.dir / value)
+                first = self.copy(session)
+                self.connected(session, first)
+                lock = self.lock_file(session, session.dir / folder)
+                self.assertEqual(lock.read_text(), f"{first.pid}\n")
+                second = self.copy(session)
+                self.connected(session, second)
+                self.assertEqual(self.end(second),
+                                 self.LINE.format(first.pid, "127.0.0.1:9000"))
+                self.end(first)

@@ -187,10 +187,19 @@ class ConsoleLog(E2ETest):
                 self.assertEqual(lines[2:], run.lines[:len(lines) - 2])
 
     def test_a_log_that_cannot_be_opened(self):
-        session = self.session(SCENARIO)
-        path = session.dir / "no such folder" / "trackwatch.log"
-        run = session.run("--log", str(path))
-        self.assertEqual(run.returncode, 1)
-        self.assertEqual(run.stderr.splitlines(),
-                         [f"trackwatch: cannot open the log {path}: No such file or directory"])
-        self.assertEqual((run.stdout, run.masks, run.trace), ("", [], []))
+        # (path under the session's folder, reason)
+        cases = [("no such folder/trackwatch.log", "No such file or directory"),
+                 ("a folder", "is a folder")]
+        for name, reason in cases:
+            with self.subTest(reason), self.session(SCENARIO) as session:
+                (session.dir / "a folder").mkdir()
+                path = self.path_argument(session.dir / name)
+                run = session.run("--log", path)
+                self.assertEqual(run.returncode, 1)
+                self.assertEqual(run.stderr.splitlines(),
+                                 [f"trackwatch: cannot open the log {path}: {reason}"])
+                self.assertEqual((run.stdout, run.masks, run.trace), ("", [], []))
+
+    def path_argument(self, path):
+        """`path` as the program is given it."""
+        return str(path)

@@ -38,6 +38,7 @@ import test_startup
 
 BODY = harness.BODY
 SESSION_END = BUILD / "tests" / "wine" / "send_session_end.exe"
+HOLD_FILE = BUILD / "tests" / "wine" / "hold_file.exe"
 PACKAGE = BUILD / "package" / "trackwatch-windows-x64"
 INIT_ERROR_SYMBOLS = BUILD / "tests" / "wine" / "init_error_symbols.exe"
 PACKAGE_ZIP = BUILD / "package" / "trackwatch-windows-x64.zip"
@@ -178,6 +179,20 @@ class Options(WineTest, test_lifecycle.Options):
 
 class RuntimeQuit(WineTest, test_lifecycle.RuntimeQuit):
     pass
+
+
+class TwoCopies(WineTest, test_lifecycle.TwoCopies):
+    """Console copies hold their lock in %LOCALAPPDATA%\\trackwatch."""
+
+    def lock_file(self, session, folder=None):
+        return wine_harness.PREFIX.registry.parents[1] / "trackwatch" / \
+            "trackwatch-127.0.0.1-9000.lock"
+
+    def pid_of(self, process):
+        return None  # a Windows process number, which only the lock file tells
+
+    test_without_a_runtime_folder_the_state_folder = not_on_windows(
+        "the XDG folders; the lock is in %LOCALAPPDATA%")(lambda self: None)
 
 
 class SlotParams(WineTest, test_slot_params.SlotParams):
@@ -324,20 +339,23 @@ class WindowsCrash(WineTest):
     process ends of the crash as it would have."""
 
     mixed_datagrams = True
-    # (A stack overflow is left out: under wine the process did not end of one within a
-    # minute, so that case is for a Windows machine.)
+    # (name, scenario line, exit status: the exception's code, which wine gives as its low
+    # byte, or abort()'s 3)
     CASES = [
-        ("access violation", "crash segv 3 GetTrackedDeviceClass 2"),
-        ("abort", "crash abort 3 GetStringTrackedDeviceProperty 3"),
+        ("access violation", "crash segv 3 GetTrackedDeviceClass 2", 0xC0000005 & 0xFF),
+        ("abort", "crash abort 3 GetStringTrackedDeviceProperty 3", 3),
+        ("stack overflow", "crash overflow 3 IsTrackedDeviceConnected 1", 0xC00000FD & 0xFF),
     ]
 
     def test_a_crash_inside_a_runtime_call(self):
-        for name, line in self.CASES:
+        for name, line, status in self.CASES:
             with self.subTest(name), self.session(BODY + line + "\n") as session:
                 record = session.dir / "r.jsonl"
                 run = session.run("--slot-params", "--record", record,
                                   timeout=60)
-                self.assertNotEqual(run.returncode, 0)
+                # Ended of the crash at once: a process left hanging would write an end line
+                # when it is later closed.
+                self.assertEqual(run.returncode, status)
                 self.assertEqual([c.name for c in run.trace if not c.is_call][-1:], ["crash"])
                 self.assertNotIn("Interrupt signal", run.stdout)
                 end = run.datagrams[-13:]
@@ -593,6 +611,51 @@ class Windowless(WineTest):
         self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
         return folder / "trackwatch.log"
 
+    def hold(self, path, how):
+        """Holds `path` open from another program, as `hold_file.exe` does it `how`."""
+        holder = subprocess.Popen(["wine", str(HOLD_FILE), self.windows_path(path), how],
+                                  env=wine_harness.PREFIX.env, stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
+        def release():
+            holder.stdin.close()
+            holder.wait(timeout=30)
+            holder.stdout.close()
+        self.addCleanup(release)
+        self.assertEqual(holder.stdout.readline().strip(), b"held")
+
+    def test_a_default_log_another_program_holds(self):
+        # (how it is held, what it held before, the file the run's lines go to, what it says)
+        cases = [
+            ("writers", b"old\n" * 300_000, "trackwatch.log",
+             r"^trackwatch: this log is over 1 MiB and was not moved to .*\\trackwatch\\"
+             r"trackwatch\.log\.1: another program holds it open$"),
+            ("exclusive", b"", "trackwatch-2.log",
+             r"^trackwatch: this log is trackwatch-2\.log because .*\\trackwatch\\"
+             r"trackwatch\.log cannot be opened: another program holds it open$"),
+        ]
+        for how, earlier, name, said in cases:
+            with self.subTest(how):
+                log = self.default_log()
+                log.parent.mkdir(parents=True)
+                log.write_bytes(earlier)
+                self.hold(log, how)
+                with self.session(SETTLED, binary=WINDOWLESS) as session:
+                    session.start()
+                    session.receiver.wait_for(3, timeout=20)
+                    self.close_window("trackwatchw.exe")
+                    run = session.finish(timeout=20)
+                self.assertEqual(run.returncode, 0)
+                self.assertFalse((log.parent / "trackwatch.log.1").exists())
+                lines = (log.parent / name).read_bytes()[len(earlier):].decode().splitlines()
+                self.assertEqual(len([l for l in lines if re.match(said, l)]), 1, lines)
+                if name != "trackwatch.log":
+                    self.assertRegex(lines[0], said)  # its first line says why
+                lines = [l for l in lines if not re.match(said, l)]
+                self.assertRegex(lines[0], r"^trackwatch \S+ started ")
+                self.assertTrue(lines[1].startswith("connected to the OpenVR runtime"), lines)
+                self.assertIn("#1 [knuckles|L] Tracking", "\n".join(lines))
+
     def test_what_it_says_before_a_log_is_open_goes_to_its_default_log(self):
         log = self.default_log()
         missing = self.windows_path(Path(tempfile.gettempdir()) / "no-such-folder" / "t.log")
@@ -672,6 +735,75 @@ class Windowless(WineTest):
                 self.assertEqual(running.wait(timeout=20), 0)
 
 
+class WindowlessCopies(WineTest):
+    """Any number of trackwatchw.exe started at any spacing leave exactly one, the newest; each
+    that ended after it connected sent its zero; what one copy says in the headset is said once."""
+
+    # The right hand lost throughout, so no cycle sends 0 (and hands never alert); the waist
+    # lost from frame 16, whose alert comes 2 s later, when only one copy runs.
+    SCENARIO = ("device 1 class=2 role=1 type=knuckles serial=L valid=1\n"
+                "device 2 class=2 role=2 type=knuckles serial=R valid=0\n"
+                "device 3 class=3 type=vive_tracker_waist serial=W valid=1:15,0\n")
+    # (copies, seconds between starts, a connection that takes 1.5 s)
+    CASES = [(3, 0, False), (10, 0, False), (3, 0.3, True)]
+
+    def test_the_newest_is_left(self):
+        for count, spacing, slow in self.CASES:
+            scenario = self.SCENARIO + ("init_stall 1500\n" if slow else "")
+            with self.subTest(count=count, spacing=spacing), \
+                    self.session(scenario, binary=WINDOWLESS) as session:
+                logs = [session.dir / f"{n}.log" for n in range(count)]
+                paths = wine_harness.PREFIX.windows_paths(*logs)
+                programs = []
+                for path in paths:
+                    programs.append(subprocess.Popen(
+                        ["wine", str(WINDOWLESS), "--notify", "--log", path], env=session.env,
+                        cwd=session.dir, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                        stderr=subprocess.DEVNULL))
+                    self.addCleanup(programs[-1].kill)
+                    time.sleep(spacing)
+                deadline = time.monotonic() + 60
+                while sum(p.poll() is None for p in programs) > 1:
+                    self.assertLess(time.monotonic(), deadline, "more than one still runs")
+                    time.sleep(0.05)
+                [running] = [p for p in programs if p.poll() is None]
+                self.assertEqual([p.returncode for p in programs if p is not running],
+                                 [0] * (count - 1))
+                if spacing:
+                    self.assertIs(running, programs[-1], "the newest is left")
+                # From here on only one sends: every cycle's datagram once.
+                session.receiver.wait_for(session.receiver.count() + 3, timeout=30)
+                sent = session.receiver.count()
+                time.sleep(2)
+                sent = session.receiver.count() - sent
+                self.assertLessEqual(sent, 11, f"{sent} datagrams in 2 s at 200 ms")
+                self.assertGreaterEqual(sent, 8)
+                # Every copy that connected and was ended sent its zero.
+                connected = [c for c in session.read_trace() if c.name == "Init"]
+                self.assertEqual(session.receiver.masks().count(0), len(connected) - 1)
+                # The waist's alert, in the survivor alone.
+                deadline = time.monotonic() + 30
+                while not [c for c in session.read_trace() if c.name == "CreateNotification"]:
+                    self.assertLess(time.monotonic(), deadline, "no alert")
+                    time.sleep(0.1)
+                survivor = logs[programs.index(running)].read_text().splitlines()
+                self.assertFalse([l for l in survivor if "going on beside" in l], survivor)
+                # It says so of each it ended; started together, some may have left before
+                # it started (for one started later still).
+                ended = [l for l in survivor if l.startswith("trackwatch: ended the earlier")]
+                self.assertIn(len(ended), [count - 1] if spacing else range(1, count), survivor)
+                subprocess.run(["wine", str(SESSION_END), "wm-close", "trackwatchw.exe"],
+                               env=wine_harness.PREFIX.env, stdin=subprocess.DEVNULL,
+                               capture_output=True, timeout=60)
+                self.assertEqual(running.wait(timeout=20), 0)
+                session.receiver.drain()
+                self.assertEqual(session.receiver.masks().count(0), len(connected))
+                self.assertEqual(session.receiver.masks()[-1], 0)
+                self.assertEqual(
+                    [c.args[5:] for c in session.read_trace() if c.name == "CreateNotification"],
+                    [["Waist", "lost"]])
+
+
 class UnicodePaths(WineTest):
     """Paths outside the ANSI code page, given on the command line as Windows passes them
     (CreateProcessW's wide command line, here from wine's UTF-8 one)."""
@@ -715,6 +847,34 @@ class UnicodePaths(WineTest):
                 run = session.run("--record", folder)
                 self.assertEqual(run.returncode, 1, run.stderr)
                 self.assertEqual(list(home.iterdir()), [])
+
+
+class WindowsPathWords(WineTest):
+    """Paths a Windows user types that the library's own path handling misreads."""
+
+    def test_a_drive_without_a_folder_is_that_drive_s_current_folder(self):
+        # The program runs in the session's folder, on wine's Z: drive.
+        with self.session(BODY) as session:
+            session.start("--record", "Z:sessions", "--log", "Z:t.log")
+            session.receiver.wait_for(2, timeout=20)
+            session.interrupt()
+            run = session.finish(timeout=20)
+            self.assertCleanShutdown(run)
+            self.assertEqual(run.stderr, "")
+            [record] = (session.dir / "sessions").iterdir()
+            self.assertIn('"how":"interrupt"', record.read_text())
+            [folder] = wine_harness.PREFIX.windows_paths(session.dir / "sessions")
+            self.assertIn(f"; recording to {folder}\\{record.name}\n",
+                          (session.dir / "t.log").read_text())
+
+    def test_a_folder_given_to_log(self):
+        with self.session(BODY) as session:
+            [folder] = wine_harness.PREFIX.windows_paths(session.dir)
+            run = session.run("--log", folder, timeout=20)
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(run.stderr.splitlines(),
+                         [f"trackwatch: cannot open the log {folder}: is a folder"])
+        self.assertEqual(run.trace, [])
 
 
 class InitErrorSymbols(WineTest):

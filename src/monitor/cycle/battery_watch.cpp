@@ -38,8 +38,8 @@ void writeLine(const CycleDevices& devices, vr::TrackedDeviceIndex_t index, cons
                const CycleMoment& moment)
 {
     const std::size_t length =
-        formatDeviceLine(gLine, formatTimestamp(moment.wallMs), index, devices.types[index].view(),
-                         devices.serials[index].view(), what);
+        formatDeviceLine(gLine, formatTimestamp(moment.wallMs), index, deviceType(devices, index),
+                         deviceSerial(devices, index), what);
     writeConsoleText(ConsoleStream::Output, std::string_view(gLine, length));
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 // What the cycle knows of each device index, read once per cycle and handed by reference to
 // everything that looks at devices (the console lines, the battery watch, the headset's alerts,
@@ -23,6 +24,16 @@ struct DeviceBattery {
     bool charging = false;
     float level = 0.0f;
 };
+
+/// A text the table keeps of a read: one of up to kShortTextSize bytes (every type and serial
+/// text known) in place, a longer one in a PropertyText of its index. So the kept texts of all
+/// indices take a page or two, not one page for every four indices.
+constexpr std::size_t kShortTextSize = 62;
+struct KeptText {
+    std::uint16_t length = 0;
+    char shortText[kShortTextSize]{};
+};
+static_assert(kPropertyBufferSize <= UINT16_MAX, "a text's length fits");
 
 /// Indexed by device index. A "watched" device is a connected controller or tracker: the ones
 /// the cycle speaks of. The texts, slot and class bit of an index keep what they were when it
@@ -47,12 +58,48 @@ struct CycleDevices {
     /// Bit i: index i was of class Controller when last watched.
     std::uint64_t controllers = 0;
 
-    /// Prop_ControllerType_String and Prop_SerialNumber_String, as read when last watched.
-    PropertyText types[kCycleDeviceCount];
-    PropertyText serials[kCycleDeviceCount];
+    /// Prop_ControllerType_String and Prop_SerialNumber_String, as read when last watched
+    /// (deviceType and deviceSerial read them).
+    KeptText types[kCycleDeviceCount];
+    KeptText serials[kCycleDeviceCount];
+    /// The type and serial texts longer than kShortTextSize.
+    PropertyText longTypes[kCycleDeviceCount];
+    PropertyText longSerials[kCycleDeviceCount];
     /// Prop_TrackingSystemName_String: not read by the cycle yet, so always empty.
     PropertyText trackingSystems[kCycleDeviceCount];
 };
+
+/// The text `kept` holds, `longText` being its buffer for a long one.
+inline std::string_view keptText(const KeptText& kept, const PropertyText& longText)
+{
+    return kept.length <= kShortTextSize ? std::string_view(kept.shortText, kept.length)
+                                         : longText.view();
+}
+
+/// Keeps `text` in `kept` (a long one in `longText`); the copy is skipped while the text stays
+/// the same.
+inline void keepText(KeptText& kept, PropertyText& longText, std::string_view text)
+{
+    if (text.size() > kShortTextSize) {
+        keepPropertyText(longText, text);
+        kept.length = static_cast<std::uint16_t>(longText.length);
+        return;
+    }
+    if (kept.length == text.size() && std::memcmp(kept.shortText, text.data(), text.size()) == 0)
+        return;
+    std::memcpy(kept.shortText, text.data(), text.size());
+    kept.length = static_cast<std::uint16_t>(text.size());
+}
+
+inline std::string_view deviceType(const CycleDevices& devices, vr::TrackedDeviceIndex_t index)
+{
+    return keptText(devices.types[index], devices.longTypes[index]);
+}
+
+inline std::string_view deviceSerial(const CycleDevices& devices, vr::TrackedDeviceIndex_t index)
+{
+    return keptText(devices.serials[index], devices.longSerials[index]);
+}
 
 inline bool isWatched(const CycleDevices& devices, vr::TrackedDeviceIndex_t index)
 {

@@ -7,6 +7,7 @@
 #include "monitor/cycle/battery_watch.h"
 #include "monitor/cycle/cycle_devices.h"
 #include "monitor/cycle/default_log.h"
+#include "monitor/cycle/destination_lock.h"
 #include "monitor/ending/end_triggers.h"
 #include "monitor/headset/haptics.h"
 #include "monitor/headset/headset.h"
@@ -28,8 +29,10 @@
 
 namespace {
 
-/// The type text of every index is read here; the table keeps only a watched device's.
+/// The type text of every index, and the serial of each watched one, are read here; the table
+/// keeps a watched device's in little room.
 PropertyText gScratchType;
+PropertyText gScratchSerial;
 /// The cycle's clock readings, taken once after the snapshot: every line and record entry of
 /// the cycle carries the same time.
 CycleMoment gMoment;
@@ -40,8 +43,7 @@ constexpr std::uint32_t kEventCheckMs = 1000;
 
 /// Reads index `index` (1 to 63) into the table for this cycle: its class and type text, its
 /// connection (a bit in `connected`), and for a watched device its slot and serial text; returns
-/// whether it is watched. The type text of every index is read into gScratchType; the table
-/// keeps only a watched device's.
+/// whether it is watched.
 bool readCycleDevice(CycleDevices& devices, vr::TrackedDeviceIndex_t index,
                      std::uint64_t& connected)
 {
@@ -61,15 +63,16 @@ bool readCycleDevice(CycleDevices& devices, vr::TrackedDeviceIndex_t index,
     else
         devices.controllers &= ~bit;
     devices.slots[index] = classifyConnectedDevice(deviceClass, index, gScratchType.view());
-    keepPropertyText(devices.types[index], gScratchType.view());
-    getStringTrackedDeviceProperty(index, vr::Prop_SerialNumber_String, devices.serials[index]);
+    keepText(devices.types[index], devices.longTypes[index], gScratchType.view());
+    getStringTrackedDeviceProperty(index, vr::Prop_SerialNumber_String, gScratchSerial);
+    keepText(devices.serials[index], devices.longSerials[index], gScratchSerial.view());
     return true;
 }
 
 /// One snapshot and one pass over devices 1 to 63 (0 is the headset) into `devices`, each
 /// index handed on as it is read, so that lines come in the order of the indices; returns the
 /// lost slots.
-LostMask scanDevices(CycleDevices& devices, bool battery, bool headset)
+LostMask scanDevices(CycleDevices& devices, bool battery, bool headset, bool record)
 {
     getDeviceToAbsoluteTrackingPose(devices.poses, kCycleDeviceCount);
     gMoment = takeCycleMoment();
@@ -94,15 +97,18 @@ LostMask scanDevices(CycleDevices& devices, bool battery, bool headset)
         if (headset && !battery && !watched)
             writeSwitchedOffLine(devices, index, gMoment);
         const Transition transition =
-            watched ? logTransition(index, slot, devices.types[index].view(),
-                                    devices.serials[index].view(), poseValid, gMoment.wallMs)
+            watched ? logTransition(index, slot, deviceType(devices, index),
+                                    deviceSerial(devices, index), poseValid, gMoment.wallMs)
                     : Transition::None;
         if (headset)
             noteHeadsetDevice(devices, index, transition, read.warningPercent);
-        recordDevice(index,
-                     !watched ? DeviceState::Off : poseValid ? DeviceState::Tracking : DeviceState::Lost,
-                     slot, devices.types[index].view(), devices.serials[index].view(),
-                     trackingResultNumber(devices.poses[index]), gMoment);
+        if (record)
+            recordDevice(index,
+                         !watched  ? DeviceState::Off
+                         : poseValid ? DeviceState::Tracking
+                                     : DeviceState::Lost,
+                         slot, deviceType(devices, index), deviceSerial(devices, index),
+                         trackingResultNumber(devices.poses[index]), gMoment);
         if (read.made)
             recordBattery(index, read.level, read.charging, read.first, gMoment);
     }
@@ -172,7 +178,8 @@ int runMonitor(int argc, const char* const* argv)
     }
     // Before the log: an earlier windowless instance still has it open, and moving it aside
     // would fail while it does.
-    endEarlierInstance();
+    if (!endEarlierInstance())
+        return endBeforeTheLog(0);
     // A log that cannot be written is found out before the runtime is touched; the windowless
     // build, which has no console, always keeps one, but monitors on without it.
     if (options.log && !openConsoleLog(options.logPath, startLine))
@@ -181,6 +188,7 @@ int runMonitor(int argc, const char* const* argv)
         openDefaultLog(startLine);
     for (const std::string& warning : options.warnings)
         printConsole(ConsoleStream::Error, "trackwatch: %s\n", warning.c_str());
+    holdDestinationLock(options.osc);
     // A record that cannot be written is found out before the runtime is touched.
     if (options.record && !openSessionRecord(options.recordPath))
         return 1;
@@ -225,7 +233,7 @@ int runMonitor(int argc, const char* const* argv)
     // Constant-initialised, so its pages stay untouched zero pages but for the indices in use.
     static CycleDevices devices;
     for (;;) {
-        const LostMask lost = scanDevices(devices, options.battery, headset);
+        const LostMask lost = scanDevices(devices, options.battery, headset, options.record);
         // An end asked for during the scan sends no part of this cycle.
         stopIfEnding();
         sendLostMask(lost);

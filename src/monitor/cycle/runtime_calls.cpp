@@ -2,10 +2,10 @@
 
 namespace {
 
-void noEndToCheck() {}
-
+// Both set by useRuntimeSystem, before any call below. Zero-initialised, so they share the
+// zero pages the program writes anyway instead of making a page of the data section its own.
 vr::IVRSystem* gSystem = nullptr;
-EndCheck gCheckForEnd = noEndToCheck;
+EndCheck gCheckForEnd = nullptr;
 vr::IVROverlay* gOverlay = nullptr;
 vr::IVRNotifications* gNotifications = nullptr;
 vr::VROverlayHandle_t gNotificationOverlay = vr::k_ulOverlayHandleInvalid;

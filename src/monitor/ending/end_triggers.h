@@ -13,7 +13,8 @@ void installEndTriggers();
 /// record start-up made first, so that an end during start-up leaves no empty record behind.
 void prepareEndTriggers();
 
-/// The windowless build on Windows asks an earlier one running in the same user session to end,
-/// and waits (5 s at most) for its process to end, before the runtime is touched. Nothing
-/// elsewhere.
-void endEarlierInstance();
+/// The windowless build on Windows asks every earlier one in the same user session to end, and
+/// waits for their processes to end (5 s at most once asked, 10 s for one that has no window to
+/// ask), before the runtime is touched. False when a newer one started meanwhile: this one then
+/// ends, having touched nothing, and leaves it to that one. True elsewhere.
+bool endEarlierInstance();

@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <iterator>
+
+#include <unistd.h>
 
 static_assert(SIGHUP == kHangUpSignal, "the hang-up's notice names its number");
 
@@ -24,7 +27,27 @@ constexpr int kOtherEndingSignals[] = {SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM,
 
 /// What each of those did before the handler took it: the default action, or a handler of the
 /// sanitizers' (which then still reports the crash). Put back before the signal is raised again.
-struct sigaction gPreviousActions[NSIG];
+/// One entry per signal taken (previousActionOf), not one per signal number: the few taken are
+/// then on one page, not spread over three.
+struct sigaction gPreviousActions[std::size(kCrashSignals) + std::size(kOtherEndingSignals)];
+
+/// The entry of gPreviousActions for `signalNumber` (one of kCrashSignals or
+/// kOtherEndingSignals). Async-signal-safe.
+struct sigaction& previousActionOf(int signalNumber)
+{
+    std::size_t entry = 0;
+    for (const int taken : kCrashSignals) {
+        if (taken == signalNumber)
+            return gPreviousActions[entry];
+        ++entry;
+    }
+    for (const int taken : kOtherEndingSignals) {
+        if (taken == signalNumber)
+            return gPreviousActions[entry];
+        ++entry;
+    }
+    return gPreviousActions[0]; // not reached: only the signals above are taken
+}
 
 /// A stack of the main thread's own for the handler, so that a stack overflow, which leaves none
 /// to run on, still gets the zero out. Untouched pages until a signal needs it.
@@ -34,15 +57,28 @@ alignas(16) char gSignalStack[64 * 1024];
 std::atomic<bool> gDying{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler");
 
+/// The crash signals the program was started with ignored: one sent by another process stays
+/// ignored, as the one who started it asked; one of its own faults still ends it.
+volatile sig_atomic_t gCrashIgnoredAtStart[NSIG];
+
+/// Sent by another process (kill, sigqueue, tgkill from outside), not raised by a fault or by
+/// the process itself (abort).
+bool sentFromOutside(const siginfo_t* info)
+{
+    return info != nullptr && info->si_code <= 0 && info->si_pid != getpid();
+}
+
 /// The process is dying of `signalNumber`: the avatar is reset (and a record that has not begun
 /// taken back) with nothing but sendto and unlink, then the signal's previous action is put back
 /// and the signal raised again, so the process dies as it would have (a core where there would
 /// be one). The record gets no end line; nothing is written anywhere.
-void onDyingSignal(int signalNumber)
+void onDyingSignal(int signalNumber, siginfo_t* info, void*)
 {
+    if (gCrashIgnoredAtStart[signalNumber] && sentFromOutside(info))
+        return;
     if (!gDying.exchange(true))
         sendEndOnCrash();
-    sigaction(signalNumber, &gPreviousActions[signalNumber], nullptr);
+    sigaction(signalNumber, &previousActionOf(signalNumber), nullptr);
     // Delivered at once (SA_NODEFER); for a fault that returns here, the faulting instruction
     // runs again under the action put back.
     raise(signalNumber);
@@ -51,10 +87,16 @@ void onDyingSignal(int signalNumber)
 void handleDying(int signalNumber)
 {
     struct sigaction action {};
-    action.sa_handler = onDyingSignal;
-    action.sa_flags = SA_NODEFER | SA_ONSTACK;
+    action.sa_sigaction = onDyingSignal;
+    action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    sigaction(signalNumber, &action, &gPreviousActions[signalNumber]);
+    struct sigaction& previous = previousActionOf(signalNumber);
+    sigaction(signalNumber, &action, &previous);
+    if (previous.sa_handler == SIG_IGN) {
+        // A fault cannot be ignored: the default action is what ends the process of it.
+        gCrashIgnoredAtStart[signalNumber] = 1;
+        previous.sa_handler = SIG_DFL;
+    }
 }
 
 /// The main thread's handlers run on gSignalStack, unless a stack is set already (the
@@ -86,13 +128,19 @@ void onStartUpSignal(int signalNumber)
     raise(signalNumber);
 }
 
-/// Installs `handler` for `signalNumber` unless the program was started with it ignored (as
-/// nohup ignores SIGHUP), which a handler must not undo. `flags` as sigaction takes them.
+/// The end signals the program was started with ignored, which no handler may undo: nohup
+/// ignores SIGHUP, a shell ignores SIGINT in the jobs it starts in the background.
+bool gEndSignalIgnoredAtStart[NSIG];
+
+/// Installs `handler` for `signalNumber` unless the program was started with it ignored.
+/// `flags` as sigaction takes them.
 void handleUnlessIgnored(int signalNumber, void (*handler)(int), int flags)
 {
     struct sigaction action {};
-    if (sigaction(signalNumber, nullptr, &action) == 0 && action.sa_handler == SIG_IGN)
+    if (sigaction(signalNumber, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) {
+        gEndSignalIgnoredAtStart[signalNumber] = true;
         return;
+    }
     action = {};
     action.sa_handler = handler;
     action.sa_flags = flags;
@@ -105,9 +153,10 @@ void handleUnlessIgnored(int signalNumber, void (*handler)(int), int flags)
 void installEndTriggers()
 {
     // SIGTERM stands in for the console break signal, which POSIX lacks; SIGHUP is the closed
-    // terminal.
+    // terminal. One ignored at start (nohup's SIGHUP, a background job's SIGINT) stays ignored.
     for (const int signalNumber : kEndSignals)
-        std::signal(signalNumber, onEndSignal);
+        if (!gEndSignalIgnoredAtStart[signalNumber])
+            std::signal(signalNumber, onEndSignal);
 }
 
 void prepareEndTriggers()
@@ -128,4 +177,7 @@ void prepareEndTriggers()
     }
 }
 
-void endEarlierInstance() {}
+bool endEarlierInstance()
+{
+    return true;
+}

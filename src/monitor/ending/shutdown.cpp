@@ -220,8 +220,10 @@ void forceEndUnlessUnderWay()
 
 void sendEndOnCrash()
 {
-    if (!gEndDatagramsTaken.exchange(true))
-        sendEndDatagramsAtOnce();
+    // Whether or not an end has taken them: one that has may have sent only some before the
+    // crash, and it sends no more.
+    gEndDatagramsTaken.store(true);
+    sendEndDatagramsNotYetSent();
     takeBackUnstartedRecordAtOnce();
 }
 

@@ -53,7 +53,7 @@ void forceEndUnlessUnderWay();
 
 /// The process is dying of a crash or of a signal no end handles (the platform's handler lets
 /// it die as it would once this returns): the end's prepared datagrams go out on the socket
-/// readied at start, unless an end has taken them, and a record whose session has not begun is
+/// readied at start, all but those an end has sent already, and a record whose session has not begun is
 /// taken back. Nothing else: no notice, no end line, no runtime call. Async-signal-safe: no
 /// allocation, no lock, no stdio.
 void sendEndOnCrash();
