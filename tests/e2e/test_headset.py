@@ -40,9 +40,10 @@ def notifications(run):
     return [(c.frame, " ".join(c.args[5:])) for c in run.trace if c.name == "CreateNotification"]
 
 
-def buzzes(times, quiet_us=50000):
+def buzzes(times, quiet_us=90000):
     """The pulse times cut into buzzes where the controller was still for longer than a
-    pulse's spacing could ever be."""
+    pulse's spacing could ever be: a loaded machine holds the program up for 50 ms now and
+    then, and the shortest stillness between buzzes is 100 ms."""
     groups = []
     for t in times:
         if groups and t - groups[-1][-1] < quiet_us:
