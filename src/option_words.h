@@ -17,6 +17,8 @@ enum class OptionWordId : std::uint8_t {
     Notify,
     Record,
     Osc,
+    AvatarCheck,
+    OscQuery,
     Log,
     Help,
     Version,

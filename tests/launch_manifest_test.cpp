@@ -28,8 +28,13 @@ TEST(QuoteArgument, KeepsAWordWholeForTheCommandLine)
         {"a\\\"b", "\"a\\\\\\\"b\""},                              // backslash, quote: 3 and 1
         {"", "\"\""},                                              // still one argument
     };
-    for (const auto& row : rows)
+    for (const auto& row : rows) {
         EXPECT_EQ(quoteArgument(row.word), row.expected) << "word: " << row.word;
+        // status reads the registered arguments back into the words they were.
+        EXPECT_EQ(splitArguments("--log " + quoteArgument(row.word) + "\t--avatar-check"),
+                  (std::vector<std::string>{"--log", row.word, "--avatar-check"}))
+            << "word: " << row.word;
+    }
 }
 
 TEST(LaunchArguments, OneOrderWhateverOrderTheWordsCameIn)
@@ -64,6 +69,13 @@ TEST(LaunchArguments, OneOrderWhateverOrderTheWordsCameIn)
          "--haptics --notify --log /home/ada/log"},
         {command("", false, false, "", false, false, true), "", "--exit-with-runtime --notify"},
         {command("", false, false, "", false, true, false), "", "--exit-with-runtime --haptics"},
+        {[&] {
+             AutostartCommand c = command("", true, false, "", false);
+             c.words.push_back({OptionWordId::OscQuery, "127.0.0.1:9100"});
+             c.words.push_back({OptionWordId::AvatarCheck, ""});
+             return c;
+         }(),
+         "", "--exit-with-runtime --slot-params --avatar-check --oscquery 127.0.0.1:9100"},
         {command("", false, false, "", false), "/home/ada/my state/trackwatch.log",
          "--exit-with-runtime --log \"/home/ada/my state/trackwatch.log\""},
     };

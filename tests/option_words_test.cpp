@@ -45,8 +45,10 @@ TEST(OptionWords, EverythingEnablePassesOnIsReadByTrackwatch)
         // A value enable takes is one trackwatch takes too.
         if ((*option)->enableValueName != nullptr)
             EXPECT_NE((*option)->valueName, nullptr) << (*option)->word;
-        command.words.push_back(
-            {(*option)->id, (*option)->id == OptionWordId::Osc ? "127.0.0.1:9001" : ""});
+        const OptionWordId id = (*option)->id;
+        command.words.push_back({id, id == OptionWordId::Osc        ? "127.0.0.1:9001"
+                                     : id == OptionWordId::OscQuery ? "127.0.0.1:9100"
+                                                                    : ""});
     }
     ASSERT_FALSE(command.words.empty());
 
@@ -62,9 +64,12 @@ TEST(OptionWords, EverythingEnablePassesOnIsReadByTrackwatch)
     EXPECT_TRUE(options.warnings.empty());
     EXPECT_EQ(options.intervalMs, 500u);
     EXPECT_TRUE(options.exitWithRuntime && options.slotParams && options.battery &&
-                options.haptics && options.notify && options.record && options.log);
+                options.haptics && options.notify && options.record && options.log &&
+                options.avatarCheck);
     EXPECT_EQ(options.recordPath, "/rec");
     EXPECT_EQ(options.osc.port, 9001);
+    ASSERT_TRUE(options.oscQuery.has_value());
+    EXPECT_EQ(options.oscQuery->port, 9100);
 }
 
 } // namespace

@@ -49,6 +49,24 @@ TEST(Options, WordsSetOnlyTheirOwnField)
     EXPECT_FALSE(all.showHelp || all.showVersion);
 }
 
+TEST(Options, TheAvatarCheckAndItsServer)
+{
+    EXPECT_FALSE(parse({}).avatarCheck);
+    EXPECT_FALSE(parse({}).oscQuery.has_value());
+    const Options checked = parse({"--avatar-check", "--oscquery", "localhost:9100"});
+    EXPECT_TRUE(checked.avatarCheck);
+    ASSERT_TRUE(checked.oscQuery.has_value());
+    EXPECT_EQ(checked.oscQuery->address, 0x7F000001u);
+    EXPECT_EQ(checked.oscQuery->port, 9100);
+    EXPECT_TRUE(checked.warnings.empty());
+    EXPECT_EQ(parse({"--oscquery", "example.org:80", "--avatar-check"}).error,
+              "--oscquery needs HOST:PORT, an IPv4 address or localhost and a port 1-65535, not "
+              "example.org:80");
+    // Without the check the server is read for nothing, and said so.
+    EXPECT_EQ(parse({"--oscquery", "127.0.0.1:9100"}).warnings,
+              std::vector<std::string>{"--oscquery is read only with --avatar-check"});
+}
+
 TEST(Options, AWordWithoutItsValueIsAnError)
 {
     const Options options = parse({"500", "--record"});

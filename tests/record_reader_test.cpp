@@ -357,6 +357,55 @@ TEST(RecordReading, ResultsAndBatteryLines)
     }
 }
 
+TEST(RecordReading, AvatarLines)
+{
+    const RecordFile file = readRecordText(
+        "r.jsonl", startLine() + deviceLine(0, kHand, "tracking") +
+                       avatarLine(100, "avtr_a", 3, 26, {"OSClstrk/LeftFoot"},
+                                  {"OSClstrk/WaistBattery"}, {"OSClstrk/LeftFeet"},
+                                  {"OSClstrk/Waist"}) +
+                       avatarLine(200, "avtr_b", 0, 1) + endLine(300));
+    EXPECT_EQ(file.skippedCount, 0u);
+    const RecordSession& session = file.sessions.at(0);
+    ASSERT_EQ(session.avatars.size(), 2u);
+    const AvatarReading& first = session.avatars[0];
+    EXPECT_EQ(first.tMs, 100);
+    EXPECT_EQ(first.id, "avtr_a");
+    EXPECT_EQ(first.takes, 3);
+    EXPECT_EQ(first.sends, 26);
+    EXPECT_EQ(first.wrongType, std::vector<std::string>{"OSClstrk/LeftFoot"});
+    EXPECT_EQ(first.needsWord, std::vector<std::string>{"OSClstrk/WaistBattery"});
+    EXPECT_EQ(first.unknown, std::vector<std::string>{"OSClstrk/LeftFeet"});
+    EXPECT_EQ(first.staleConfig, std::vector<std::string>{"OSClstrk/Waist"});
+    EXPECT_TRUE(session.avatars[1].wrongType.empty());
+
+    const std::string avatar = R"({"event":"avatar","t_ms":150,"time":"x",)";
+    const struct {
+        std::string line;
+        const char* reason;
+    } rows[] = {
+        {avatar + R"("takes":1,"sends":1})", "no \"id\""},
+        {avatar + R"("id":"a","takes":2,"sends":1})", "\"takes\" is 2, not a whole number 0 to 1"},
+        {avatar + R"("id":"a","takes":1})", "no \"sends\""},
+        {avatar + R"("id":"a","takes":1,"sends":1,"unknown":"OSClstrk/X"})",
+         "\"unknown\" is \"OSClstrk/X\", not a list of texts"},
+        {avatar + R"("id":"a","takes":1,"sends":1,"wrong_type":["a",1]})",
+         "\"wrong_type\" is an array, not a list of texts"},
+        {avatar + R"("id":"a","takes":1,"sends":1,"stale_config":[["a"]]})",
+         "\"stale_config\" is an array, not a list of texts"},
+    };
+    for (const auto& row : rows) {
+        const RecordFile bad = readRecordText(
+            "r.jsonl", startLine() + deviceLine(100, kLeftFoot, "tracking") + row.line + "\n" +
+                           avatarLine(200, "avtr_c", 1, 1, {}, {}, {"x", "y"}) + endLine(300));
+        ASSERT_EQ(bad.skipped.size(), 1u) << row.line;
+        EXPECT_EQ(bad.skipped[0].reason.rfind(row.reason, 0), 0u)
+            << row.line << "\n  gave: " << bad.skipped[0].reason;
+        ASSERT_EQ(bad.sessions.at(0).avatars.size(), 1u);
+        EXPECT_EQ(bad.sessions[0].avatars[0].unknown, (std::vector<std::string>{"x", "y"}));
+    }
+}
+
 TEST(RecordReading, ManyBadLinesAreCountedButOnlyTheFirstKept)
 {
     std::string text = startLine();

@@ -83,6 +83,22 @@ inline std::string batteryLine(std::int64_t tMs, const Device& device, double le
            "\n";
 }
 
+/// An avatar line as --avatar-check writes it.
+inline std::string avatarLine(std::int64_t tMs, const char* id, int takes, int sends,
+                              std::vector<std::string> wrongType = {},
+                              std::vector<std::string> needsWord = {},
+                              std::vector<std::string> unknown = {},
+                              std::vector<std::string> staleConfig = {})
+{
+    return nlohmann::json{{"event", "avatar"},        {"t_ms", tMs},
+                          {"time", timeAfter(tMs)},   {"id", id},
+                          {"takes", takes},           {"sends", sends},
+                          {"wrong_type", wrongType},  {"needs_word", needsWord},
+                          {"unknown", unknown},       {"stale_config", staleConfig}}
+               .dump() +
+           "\n";
+}
+
 /// An end line as a record older than the "signal" field has it.
 inline std::string endLine(std::int64_t tMs, const char* how = "interrupt")
 {

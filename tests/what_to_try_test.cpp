@@ -106,6 +106,48 @@ TEST(WhatToTry, DrawnFromWhatHappened)
     }
 }
 
+TEST(WhatToTry, NamesEachProblemOfEachAvatarAsLastRead)
+{
+    const std::string record =
+        startLine() + deviceLine(0, kHand, "tracking") +
+        avatarLine(100, "avtr_fixed", 0, 26) +
+        avatarLine(200, "avtr_a", 2, 26, {"OSClstrk/LeftFoot"},
+                   {"OSClstrk/Waist", "OSClstrk/WaistBattery"}, {"OSClstrk/LeftFeet"},
+                   {"OSClstrk/Chest", "OSClstrk"}) +
+        avatarLine(300, "avtr_none", 0, 1) + avatarLine(400, "avtr_fixed", 26, 26) +
+        endLine(9000);
+    std::vector<std::string> texts;
+    for (const auto& found : suggestionsOf(record)) {
+        EXPECT_TRUE(found.first.empty()) << found.second;
+        texts.push_back(found.second);
+    }
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{
+                  "Avatar avtr_a: OSClstrk/LeftFoot has another type than trackwatch sends; make "
+                  "OSClstrk an Int, the body parts and LowBattery Bools and the batteries Floats.",
+                  "Avatar avtr_a has OSClstrk/Waist, which trackwatch sends only with "
+                  "--slot-params: add it.",
+                  "Avatar avtr_a has OSClstrk/WaistBattery, which trackwatch sends only with "
+                  "--battery: add it.",
+                  "Avatar avtr_a: OSClstrk/LeftFeet is not a parameter trackwatch sends; spell "
+                  "them as the avatar parameters guide does, letter case included.",
+                  "Avatar avtr_a: its stored OSC configuration lacks OSClstrk/Chest and OSClstrk, "
+                  "so the avatar application drops them; reset the avatar's OSC configuration in "
+                  "the application.",
+                  "Avatar avtr_none has none of the parameters trackwatch sends: add them to the "
+                  "avatar (the avatar parameters guide lists them).",
+              }));
+
+    const Page page = pageOf(record);
+    const auto items = elements(page.html, "li");
+    const auto listed = std::count_if(items.begin(), items.end(), [](const Attributes& li) {
+        return li.count("data-avatar") > 0;
+    });
+    EXPECT_EQ(listed, 3);
+    EXPECT_NE(page.html.find("avtr_fixed takes 26 of the 26 parameters trackwatch sends"),
+              std::string::npos);
+}
+
 TEST(WhatToTry, OnThePageEachWithItsDevices)
 {
     const Page page = pageOf(nineSeconds());

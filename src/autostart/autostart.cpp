@@ -3,7 +3,9 @@
 #include "autostart/autostart_command.h"
 #include "autostart/launch_manifest.h"
 #include "autostart/user_paths.h"
+#include "avatar/avatar_check.h"
 #include "init_error_symbol.h"
+#include "osc/osc_destination.h"
 #include "platform/command_line.h"
 #include "version.h"
 
@@ -472,7 +474,56 @@ void checkRegisteredBinary(const Registration& registration)
              "): run trackwatch-autostart repair here to register that one");
 }
 
-int showStatus(const fs::path& manifest)
+/// status's whole avatar check, the search included.
+constexpr std::uint32_t kStatusAvatarCheckMs = 3000;
+
+/// What the registered entry asks of the avatar check: its words, where it sends, the server it
+/// names; and whether it has --avatar-check at all.
+AvatarCheckSettings registeredCheck(const Registration& registration, bool& avatarCheck)
+{
+    AvatarCheckSettings settings;
+    avatarCheck = false;
+    if (!registration.installed || !registration.argumentsKnown)
+        return settings;
+    const std::vector<std::string> words = splitArguments(registration.arguments);
+    const auto is = [](const std::string& word, OptionWordId id) {
+        return word == optionWord(id).word;
+    };
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        const std::string value = i + 1 < words.size() ? words[i + 1] : "";
+        if (is(word, OptionWordId::SlotParams))
+            settings.words.slotParams = true;
+        else if (is(word, OptionWordId::Battery))
+            settings.words.battery = true;
+        else if (is(word, OptionWordId::AvatarCheck))
+            avatarCheck = true;
+        else if (is(word, OptionWordId::Osc)) {
+            if (const std::optional<OscDestination> osc = parseOscDestination(value)) {
+                settings.oscHost = ipv4Text(osc->address);
+                settings.oscPort = osc->port;
+            }
+        } else if (is(word, OptionWordId::OscQuery))
+            settings.server = parseOscQueryAddress(value);
+    }
+    return settings;
+}
+
+/// The avatar check once, as trackwatch would do it with the registered words (without
+/// --avatar-check registered, only whether the avatar application is found), its lines without
+/// trackwatch's prefix.
+void showAvatarCheck(const Registration& registration, const AutostartCommand& command)
+{
+    bool avatarCheck = false;
+    AvatarCheckSettings settings = registeredCheck(registration, avatarCheck);
+    if (command.has(OptionWordId::OscQuery))
+        settings.server = parseOscQueryAddress(command.valueOf(OptionWordId::OscQuery));
+    for (const std::string& line : checkAvatarOnce(settings, avatarCheck, kStatusAvatarCheckMs))
+        std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+int showStatus(const fs::path& manifest, const AutostartCommand& command)
 {
     vr::IVRApplications* applications = attach();
     if (applications == nullptr)
@@ -484,6 +535,7 @@ int showStatus(const fs::path& manifest)
     // The registration stands whatever became of its binary; status reports, it does not fail.
     if (registration.installed)
         checkRegisteredBinary(registration);
+    showAvatarCheck(registration, command);
     return 0;
 }
 
@@ -522,5 +574,5 @@ int runAutostart(int argc, const char* const* argv)
     case AutostartAction::Version:
         break;
     }
-    return showStatus(manifest);
+    return showStatus(manifest, command);
 }

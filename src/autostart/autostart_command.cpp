@@ -18,7 +18,8 @@ const struct {
     {"enable", AutostartAction::Enable,
      "let the OpenVR runtime start trackwatch (registers it)"},
     {"disable", AutostartAction::Disable, "stop the runtime from starting it and remove it"},
-    {"status", AutostartAction::Status, "show what the runtime has registered"},
+    {"status", AutostartAction::Status,
+     "show what the runtime has registered, and whether an avatar application is found"},
     {"repair", AutostartAction::Repair,
      "register the trackwatch here instead, keeping its arguments"},
     {"--help", AutostartAction::Help, "show this text (also -h and /?)"},
@@ -116,11 +117,13 @@ bool readPassedValue(const OptionWord& option, const std::string& text, std::str
                      std::string& problem)
 {
     switch (option.id) {
-    case OptionWordId::Osc: {
+    case OptionWordId::Osc:
+    case OptionWordId::OscQuery: {
         const std::optional<OscDestination> destination = parseOscDestination(text);
         if (!destination) {
-            problem = "--osc takes HOST:PORT (an IPv4 address or localhost, a port from "
-                      "1 to 65535), not " + text;
+            problem = std::string(option.word) +
+                      " takes HOST:PORT (an IPv4 address or localhost, a port from 1 to 65535), "
+                      "not " + text;
             return false;
         }
         value = oscDestinationText(*destination);
@@ -242,6 +245,25 @@ bool parseAutostartCommand(const std::vector<std::string>& arguments, AutostartC
     }
     if (command.action == AutostartAction::Enable)
         return readEnableWords(arguments, command, problem);
+    // status may name the avatar application's OSCQuery server for its check.
+    const OptionWord& oscQuery = optionWord(OptionWordId::OscQuery);
+    if (command.action == AutostartAction::Status && arguments.size() > 2 &&
+        arguments[2] == oscQuery.word) {
+        PassedWord passed{OptionWordId::OscQuery, {}};
+        if (arguments.size() == 3) {
+            problem = std::string(oscQuery.word) + " needs " + oscQuery.enableValueName +
+                      " after it";
+            return false;
+        }
+        if (!readPassedValue(oscQuery, arguments[3], passed.value, problem))
+            return false;
+        command.words.push_back(std::move(passed));
+        if (arguments.size() > 4) {
+            problem = "status takes no more words, not " + arguments[4];
+            return false;
+        }
+        return true;
+    }
     if (arguments.size() > 2) {
         const std::string& extra = arguments[2];
         if (isUnknownOption(extra))
@@ -275,7 +297,8 @@ std::string autostartUsage()
         }
         usage += word;
     }
-    usage += "\n       trackwatch-autostart disable | status | repair | --help | --version\n\n";
+    usage += "\n       trackwatch-autostart status [--oscquery HOST:PORT]\n"
+             "       trackwatch-autostart disable | status | repair | --help | --version\n\n";
     auto line = [&usage](const std::string& word, const char* help) {
         usage += "  ";
         usage += word;

@@ -28,7 +28,8 @@ struct AutostartCommand {
 
 /// Reads `trackwatch-autostart <command> [words]` from the UTF-8 arguments, the program's name
 /// first: `enable` takes an interval and the option words in any order, each at most once;
-/// `disable`, `status` and `repair` take nothing more; `--help` (`-h`) anywhere asks for the
+/// `status` takes `--oscquery HOST:PORT` for its avatar check; `disable` and `repair` take
+/// nothing more; `--help` (`-h`) anywhere asks for the
 /// usage. Returns false for a wrong or missing command, with `problem` saying in one line what
 /// was wrong (without the program's name or a line end).
 bool parseAutostartCommand(const std::vector<std::string>& arguments, AutostartCommand& command,

@@ -49,6 +49,47 @@ std::string quoteArgument(const std::string& word)
     return quoted + "\"";
 }
 
+std::vector<std::string> splitArguments(const std::string& arguments)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    bool quoted = false;
+    std::size_t backslashes = 0;
+    for (const char c : arguments) {
+        if (c == '\\') {
+            ++backslashes;
+            inWord = true;
+            continue;
+        }
+        if (c == '"') {
+            word.append(backslashes / 2, '\\');
+            if (backslashes % 2 == 1)
+                word += '"';
+            else
+                quoted = !quoted;
+            backslashes = 0;
+            inWord = true;
+            continue;
+        }
+        word.append(backslashes, '\\');
+        backslashes = 0;
+        if ((c == ' ' || c == '\t') && !quoted) {
+            if (inWord)
+                words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+            continue;
+        }
+        word += c;
+        inWord = true;
+    }
+    word.append(backslashes, '\\');
+    if (inWord)
+        words.push_back(std::move(word));
+    return words;
+}
+
 std::string manifestText(const char* binaryPathKey, const std::string& binaryPath,
                          const std::string& arguments)
 {

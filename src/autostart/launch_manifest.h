@@ -3,6 +3,7 @@
 #include "autostart/autostart_command.h"
 
 #include <string>
+#include <vector>
 
 /// The key trackwatch registers under with the OpenVR runtime.
 constexpr const char* kAutostartAppKey = "trackwatch.monitor";
@@ -19,6 +20,10 @@ std::string launchArguments(const AutostartCommand& command, const std::string& 
 /// backslashes right before a quote doubled. A Windows program's C runtime and a POSIX shell
 /// both read that back as the word (for a shell: given no `$` or backquote in it).
 std::string quoteArgument(const std::string& word);
+
+/// The words of `arguments` as quoteArgument writes each: split at spaces and tabs outside
+/// double quotes, `\"` a quote, backslashes before a quote halved.
+std::vector<std::string> splitArguments(const std::string& arguments);
 
 /// The application manifest for `binaryPath` (absolute, UTF-8) started with `arguments`, as
 /// UTF-8 JSON; `binaryPathKey` is this platform's field for the binary. Throws a

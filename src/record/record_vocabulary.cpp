@@ -3,11 +3,12 @@
 namespace {
 
 constexpr std::array<const char*, static_cast<std::size_t>(RecordEvent::kCount)> kEventNames = {
-    "start", "device", "battery", "end"};
+    "start", "device", "battery", "end", "avatar"};
 
 constexpr std::array<const char*, kRecordFieldCount> kFieldNames = {
     "event",  "t_ms",     "time",    "index",       "slot", "type",  "serial", "state",
-    "result", "level",    "charging", "version",    "interval_ms", "how", "signal"};
+    "result", "level",    "charging", "version",    "interval_ms", "how", "signal",
+    "id",     "takes",    "sends",   "wrong_type",  "needs_word", "unknown", "stale_config"};
 
 constexpr std::array<const char*, 4> kStateNames = {"tracking", "lost", "off", "unseen"};
 

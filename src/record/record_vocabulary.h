@@ -11,9 +11,9 @@
 #include <string_view>
 
 /// What a line is about, its "event".
-enum class RecordEvent : std::uint8_t { Start, Device, Battery, End, kCount };
+enum class RecordEvent : std::uint8_t { Start, Device, Battery, End, Avatar, kCount };
 
-/// "start", "device", "battery", "end".
+/// "start", "device", "battery", "end", "avatar".
 const char* recordEventName(RecordEvent event);
 std::optional<RecordEvent> recordEventFromName(std::string_view name);
 
@@ -34,13 +34,22 @@ enum class RecordField : std::uint8_t {
     IntervalMs,
     How,
     Signal,
+    Id,
+    Takes,
+    Sends,
+    WrongType,
+    NeedsWord,
+    Unknown,
+    StaleConfig,
     kCount
 };
 
 constexpr std::size_t kRecordFieldCount = static_cast<std::size_t>(RecordField::kCount);
 
 /// "event", "t_ms", "time", "index", "slot", "type", "serial", "state", "result", "level",
-/// "charging", "version", "interval_ms", "how", "signal".
+/// "charging", "version", "interval_ms", "how", "signal", and for an avatar read by
+/// --avatar-check "id", "takes", "sends", "wrong_type", "needs_word", "unknown", "stale_config"
+/// (the last four lists of parameter names).
 const char* recordFieldName(RecordField field);
 
 /// A device's state from a moment on. `Unseen` is never written: it is what a device is before

@@ -308,6 +308,21 @@ void recordBattery(vr::TrackedDeviceIndex_t index, float level, bool charging, b
     writeLine(line);
 }
 
+void recordAvatar(const AvatarRecord& avatar)
+{
+    if (gRecord.file == nullptr || gRecord.stopped)
+        return;
+    Json line = timedLine(RecordEvent::Avatar, takeCycleMoment());
+    line[named(RecordField::Id)] = avatar.id;
+    line[named(RecordField::Takes)] = avatar.takes;
+    line[named(RecordField::Sends)] = avatar.sends;
+    line[named(RecordField::WrongType)] = avatar.wrongType;
+    line[named(RecordField::NeedsWord)] = avatar.needsWord;
+    line[named(RecordField::Unknown)] = avatar.unknown;
+    line[named(RecordField::StaleConfig)] = avatar.staleConfig;
+    writeLine(line);
+}
+
 void recordSessionEnd(EndCause cause, int signalNumber)
 {
     if (gRecord.file == nullptr || gRecord.stopped)

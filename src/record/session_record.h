@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The session record: JSON Lines, one object a line, each line written with one write and
 // flushed, so a crash loses at most the line being written. Nothing is written, and nothing
@@ -51,6 +52,20 @@ void recordDevice(vr::TrackedDeviceIndex_t index, DeviceState state, BodySlot sl
 void recordBattery(vr::TrackedDeviceIndex_t index, float level, bool charging, bool firstRead,
                    const CycleMoment& moment);
 constexpr float kRecordedBatteryStep = 0.01f;
+
+/// What --avatar-check found of one avatar; the lists hold parameter names.
+struct AvatarRecord {
+    std::string id;
+    std::size_t takes = 0;
+    std::size_t sends = 0;
+    std::vector<std::string> wrongType;
+    std::vector<std::string> needsWord;
+    std::vector<std::string> unknown;
+    std::vector<std::string> staleConfig;
+};
+
+/// Writes an avatar line for an avatar just read. From the thread that writes the other lines.
+void recordAvatar(const AvatarRecord& avatar);
 
 /// Writes the end line; for an end by a signal, `signalNumber` names it (2 for Ctrl+C, 21 for
 /// Ctrl+Break, 15, 1), 0 for the others.

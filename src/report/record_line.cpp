@@ -16,6 +16,7 @@ public:
     bool null() { return other("null"); }
     bool boolean(bool value)
     {
+        notAList();
         if (FieldValue* field = top()) {
             field->kind = FieldValue::Kind::Bool;
             field->flag = value;
@@ -25,6 +26,7 @@ public:
     }
     bool number_integer(Json::number_integer_t value)
     {
+        notAList();
         if (FieldValue* field = top()) {
             field->kind = FieldValue::Kind::Signed;
             field->whole = value;
@@ -33,6 +35,7 @@ public:
     }
     bool number_unsigned(Json::number_unsigned_t value)
     {
+        notAList();
         if (FieldValue* field = top()) {
             field->kind = FieldValue::Kind::Unsigned;
             field->natural = value;
@@ -41,6 +44,7 @@ public:
     }
     bool number_float(Json::number_float_t value, const Json::string_t& written)
     {
+        notAList();
         if (FieldValue* field = top()) {
             field->kind = FieldValue::Kind::Float;
             field->real = value;
@@ -50,6 +54,11 @@ public:
     }
     bool string(Json::string_t& value)
     {
+        if (list_ != nullptr && depth_ == 2) {
+            if (list_->texts.size() < kMostListedTexts)
+                list_->texts.push_back(std::move(value));
+            return true;
+        }
         if (FieldValue* field = top()) {
             field->kind = FieldValue::Kind::Text;
             field->text.swap(value);
@@ -61,8 +70,10 @@ public:
     {
         if (depth_ == 0)
             line_.isObject = true;
-        else
+        else {
+            notAList();
             other("an object");
+        }
         ++depth_;
         return true;
     }
@@ -83,14 +94,25 @@ public:
     }
     bool start_array(std::size_t)
     {
-        if (depth_ > 0)
+        if (depth_ == 1) {
+            // A list of texts, until something else turns up in it.
+            if (FieldValue* field = top()) {
+                field->kind = FieldValue::Kind::TextList;
+                field->text = "an array";
+                list_ = field;
+            }
+        } else if (depth_ > 0) {
+            notAList();
             other("an array");
+        }
         ++depth_;
         return true;
     }
     bool end_array()
     {
         --depth_;
+        if (depth_ == 1)
+            list_ = nullptr;
         return true;
     }
     bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&)
@@ -108,8 +130,19 @@ private:
         return &line_.fields[std::exchange(current_, kRecordFieldCount)];
     }
 
+    /// A value in a list that is not a text: the list is no list of texts.
+    void notAList()
+    {
+        if (list_ == nullptr)
+            return;
+        list_->kind = FieldValue::Kind::Other;
+        list_->texts.clear();
+        list_ = nullptr;
+    }
+
     bool other(std::string_view written)
     {
+        notAList();
         if (FieldValue* field = top()) {
             field->kind = FieldValue::Kind::Other;
             field->text = written;
@@ -120,6 +153,7 @@ private:
     RecordLine& line_;
     int depth_ = 0;
     std::size_t current_ = kRecordFieldCount;
+    FieldValue* list_ = nullptr; ///< the field whose list of texts is being read
 };
 
 } // namespace
@@ -145,6 +179,7 @@ std::string shown(const FieldValue& value)
         break;
     case FieldValue::Kind::Float:
     case FieldValue::Kind::Bool:
+    case FieldValue::Kind::TextList:
     case FieldValue::Kind::Other:
     case FieldValue::Kind::Missing:
         text = value.text;

@@ -11,10 +11,16 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+/// A list field keeps this many of its texts; a line cannot make the reader keep more.
+constexpr std::size_t kMostListedTexts = 64;
 
 struct FieldValue {
-    enum class Kind { Missing, Text, Signed, Unsigned, Float, Bool, Other } kind = Kind::Missing;
+    enum class Kind { Missing, Text, Signed, Unsigned, Float, Bool, TextList, Other } kind =
+        Kind::Missing;
     std::string text;          ///< a text's value, or how another value is written
+    std::vector<std::string> texts; ///< TextList: an array of texts only
     std::int64_t whole = 0;    ///< Signed
     std::uint64_t natural = 0; ///< Unsigned
     double real = 0;           ///< Float

@@ -76,6 +76,8 @@ void placeLastLine(RecordReader& reader)
         session.changes[i].tMs = at;
     for (std::size_t i = undo.batteries; i < session.batteries.size(); ++i)
         session.batteries[i].tMs = at;
+    for (std::size_t i = undo.avatars; i < session.avatars.size(); ++i)
+        session.avatars[i].tMs = at;
     session.lastMs = at;
     undo = LineUndo{};
 }
@@ -93,6 +95,7 @@ void retractLastLine(RecordReader& reader)
     session.changes.resize(undo.changes);
     session.devices.resize(undo.devices);
     session.batteries.resize(undo.batteries);
+    session.avatars.resize(undo.avatars);
     reader.deviceAt[undo.index] = undo.rowAtIndex;
     if (undo.renamedRow >= 0)
         session.devices[static_cast<std::size_t>(undo.renamedRow)].slot = std::move(undo.slot);
@@ -266,6 +269,7 @@ LineUndo undoPoint(const RecordReader& reader, LineReading& reading, const Recor
     undo.changes = session.changes.size();
     undo.devices = session.devices.size();
     undo.batteries = session.batteries.size();
+    undo.avatars = session.avatars.size();
     undo.index = static_cast<std::uint32_t>(index);
     undo.rowAtIndex = rowAtIndex;
     undo.clockAgrees = reading.clockAgrees(session, tMs);
@@ -387,6 +391,56 @@ void readBattery(RecordReader& reader, LineReading& reading)
     session.lastWallMs = wallMs;
 }
 
+/// The field as a list of texts (an empty one when it is missing), or a skip.
+std::optional<std::vector<std::string>> textList(LineReading& reading, Field field)
+{
+    const FieldValue& value = reading.line.field(field);
+    if (value.kind == FieldValue::Kind::Missing)
+        return std::vector<std::string>{};
+    if (value.kind != FieldValue::Kind::TextList) {
+        reading.skip(named(field) + " is " + shown(value) + ", not a list of texts");
+        return std::nullopt;
+    }
+    return value.texts;
+}
+
+void readAvatar(RecordReader& reader, LineReading& reading)
+{
+    RecordSession& session = reader.file.sessions.back();
+    const auto tMs = reading.moment(session);
+    if (!tMs || !reading.text(Field::Time))
+        return;
+    const std::string* id = reading.text(Field::Id);
+    if (!id)
+        return;
+    const auto sends = reading.number(Field::Sends, 0, 1000);
+    const auto takes = sends ? reading.number(Field::Takes, 0, *sends) : std::nullopt;
+    if (!takes)
+        return;
+    AvatarReading avatar;
+    avatar.tMs = *tMs;
+    avatar.wallMs = reading.wallTime(session, *tMs);
+    avatar.id = *id;
+    avatar.takes = *takes;
+    avatar.sends = *sends;
+    const std::pair<Field, std::vector<std::string>*> lists[] = {
+        {Field::WrongType, &avatar.wrongType},
+        {Field::NeedsWord, &avatar.needsWord},
+        {Field::Unknown, &avatar.unknown},
+        {Field::StaleConfig, &avatar.staleConfig},
+    };
+    for (const auto& [field, list] : lists) {
+        std::optional<std::vector<std::string>> names = textList(reading, field);
+        if (!names)
+            return;
+        *list = std::move(*names);
+    }
+    reader.undo = undoPoint(reader, reading, session, 0, reader.deviceAt[0], *tMs);
+    session.avatars.push_back(std::move(avatar));
+    session.lastMs = *tMs;
+    session.lastWallMs = session.avatars.back().wallMs;
+}
+
 void readEnd(RecordReader& reader, LineReading& reading)
 {
     RecordSession& session = reader.file.sessions.back();
@@ -469,7 +523,8 @@ void readRecordLine(RecordReader& reader, std::string_view text)
         reader.place = RecordPlace::AfterSkippedStart;
         return readStart(reader, reading);
     }
-    if (kind != RecordEvent::Device && kind != RecordEvent::Battery && kind != RecordEvent::End)
+    if (kind != RecordEvent::Device && kind != RecordEvent::Battery && kind != RecordEvent::End &&
+        kind != RecordEvent::Avatar)
         return reading.skip("unknown event " + shown(line.field(Field::Event)));
     if (reader.place != RecordPlace::InSession)
         return reading.skip(outsideReason(reader.place));
@@ -477,6 +532,8 @@ void readRecordLine(RecordReader& reader, std::string_view text)
         readDevice(reader, reading);
     else if (kind == RecordEvent::Battery)
         readBattery(reader, reading);
+    else if (kind == RecordEvent::Avatar)
+        readAvatar(reader, reading);
     else
         readEnd(reader, reading);
 }

@@ -48,6 +48,19 @@ struct BatteryReading {
     bool charging = false;
 };
 
+/// An avatar line: what --avatar-check found of an avatar the session read.
+struct AvatarReading {
+    std::int64_t tMs = 0;
+    std::int64_t wallMs = 0;
+    std::string id;
+    std::int64_t takes = 0;
+    std::int64_t sends = 0;
+    std::vector<std::string> wrongType;
+    std::vector<std::string> needsWord;
+    std::vector<std::string> unknown;
+    std::vector<std::string> staleConfig;
+};
+
 /// One session: a start line and what followed it up to the end line, the next start line or
 /// the end of the file.
 struct RecordSession {
@@ -59,6 +72,7 @@ struct RecordSession {
     std::vector<RecordDevice> devices;
     std::vector<StateChange> changes; ///< in the record's order; tMs never decreases
     std::vector<BatteryReading> batteries; ///< in the record's order
+    std::vector<AvatarReading> avatars;    ///< in the record's order
     std::int64_t lastMs = 0;          ///< t_ms of the session's last line
     std::int64_t lastWallMs = 0;      ///< and its own "time" (see StateChange::wallMs)
     bool ended = false;               ///< an end line was read
@@ -103,6 +117,7 @@ struct LineUndo {
     std::size_t changes = 0;
     std::size_t devices = 0;
     std::size_t batteries = 0;
+    std::size_t avatars = 0;
     std::uint32_t index = 0;
     std::int64_t rowAtIndex = -1;
     std::int64_t renamedRow = -1; ///< a device whose slot the line added to, or -1

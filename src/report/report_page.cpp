@@ -217,6 +217,20 @@ void appendLostTogether(std::string& html, const SessionReport& report)
                 " more.</p>\n";
 }
 
+void appendAvatars(std::string& html, const SessionReport& report)
+{
+    const std::vector<const AvatarReading*> avatars = sessionAvatars(*report.session);
+    if (avatars.empty())
+        return;
+    html += "<h3>Avatars</h3>\n<p class=\"note\">What --avatar-check found of each avatar the "
+            "avatar application had on, as last read.</p>\n<ul class=\"avatars\">\n";
+    for (const AvatarReading* avatar : avatars)
+        html += "<li data-avatar=\"" + escapeHtml(avatar->id) + "\"><span class=\"time\">" +
+                formatClock(avatar->wallMs, true) + "</span> " + escapeHtml(avatar->id) + " " +
+                escapeHtml(avatarTakesText(*avatar)) + "</li>\n";
+    html += "</ul>\n";
+}
+
 void appendSession(std::string& html, const SessionReport& report, int number)
 {
     const RecordSession& session = *report.session;
@@ -238,13 +252,17 @@ void appendSession(std::string& html, const SessionReport& report, int number)
             " ms. Times are the clock of the machine that recorded it (" +
             formatUtcOffset(session.start.utcOffsetMinutes) + ").</p>\n";
     if (report.deviceOrder.empty()) {
-        html += "<p>No device lines in this session.</p>\n</section>\n";
+        html += "<p>No device lines in this session.</p>\n";
+        appendAvatars(html, report);
+        appendWhatToTry(html, report);
+        html += "</section>\n";
         return;
     }
     html += timelineSvg(session, report.summary, report.deviceOrder, number);
     html += legend(report);
     appendDeviceTable(html, report);
     appendLostTogether(html, report);
+    appendAvatars(html, report);
     appendWhatToTry(html, report);
     html += "</section>\n";
 }

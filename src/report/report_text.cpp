@@ -4,6 +4,7 @@
 #include "device_columns.h"
 #include "result_words.h"
 #include "text_escape.h"
+#include "what_to_try.h"
 
 #include <algorithm>
 
@@ -112,6 +113,9 @@ std::string reportText(const std::vector<SessionReport>& sessions)
             out += "  No device lines.\n";
         else
             appendTable(out, columns);
+
+        for (const AvatarReading* avatar : sessionAvatars(session))
+            out += "  Avatar " + printable(avatar->id) + " " + avatarTakesText(*avatar) + "\n";
 
         const auto& moments = summary.lostTogether;
         if (moments.empty()) {

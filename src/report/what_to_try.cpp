@@ -74,7 +74,85 @@ bool isTrackerWithoutRole(const RecordDevice& device)
     return device.slot == "LeftHand" && device.type.find("tracker") != std::string::npos;
 }
 
+/// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == names.size() ? " and " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
+bool fedByBattery(const std::string& name)
+{
+    const std::string end = "Battery";
+    return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+}
+
+void addAvatarSuggestions(const AvatarReading& avatar, std::vector<Suggestion>& suggestions)
+{
+    const std::string about = "Avatar " + avatar.id;
+    if (!avatar.wrongType.empty())
+        suggestions.push_back(
+            {about + ": " + listed(avatar.wrongType) +
+                 (avatar.wrongType.size() == 1 ? " has" : " have") +
+                 " another type than trackwatch sends; make OSClstrk an Int, the body parts and "
+                 "LowBattery Bools and the batteries Floats.",
+             {}});
+    std::vector<std::string> slotNames, batteryNames;
+    for (const std::string& name : avatar.needsWord)
+        (fedByBattery(name) ? batteryNames : slotNames).push_back(name);
+    if (!slotNames.empty())
+        suggestions.push_back({about + " has " + listed(slotNames) +
+                                   ", which trackwatch sends only with --slot-params: add it.",
+                               {}});
+    if (!batteryNames.empty())
+        suggestions.push_back({about + " has " + listed(batteryNames) +
+                                   ", which trackwatch sends only with --battery: add it.",
+                               {}});
+    if (!avatar.unknown.empty())
+        suggestions.push_back({about + ": " + listed(avatar.unknown) +
+                                   (avatar.unknown.size() == 1 ? " is not a parameter"
+                                                               : " are not parameters") +
+                                   " trackwatch sends; spell them as the avatar parameters "
+                                   "guide does, letter case included.",
+                               {}});
+    if (!avatar.staleConfig.empty())
+        suggestions.push_back({about + ": its stored OSC configuration lacks " +
+                                   listed(avatar.staleConfig) +
+                                   ", so the avatar application drops them; reset the avatar's "
+                                   "OSC configuration in the application.",
+                               {}});
+    if (avatar.takes == 0)
+        suggestions.push_back({about + " has none of the parameters trackwatch sends: add them "
+                                       "to the avatar (the avatar parameters guide lists them).",
+                               {}});
+}
+
 } // namespace
+
+std::vector<const AvatarReading*> sessionAvatars(const RecordSession& session)
+{
+    std::vector<const AvatarReading*> avatars;
+    for (const AvatarReading& avatar : session.avatars) {
+        const auto same = std::find_if(avatars.begin(), avatars.end(),
+                                       [&](const AvatarReading* a) { return a->id == avatar.id; });
+        if (same == avatars.end())
+            avatars.push_back(&avatar);
+        else
+            *same = &avatar;
+    }
+    return avatars;
+}
+
+std::string avatarTakesText(const AvatarReading& avatar)
+{
+    return "takes " + std::to_string(avatar.takes) + " of the " + std::to_string(avatar.sends) +
+           " parameters trackwatch sends";
+}
 
 std::vector<Suggestion> whatToTry(const SessionReport& report)
 {
@@ -188,5 +266,8 @@ std::vector<Suggestion> whatToTry(const SessionReport& report)
             }
         }
     }
+
+    for (const AvatarReading* avatar : sessionAvatars(session))
+        addAvatarSuggestions(*avatar, suggestions);
     return suggestions;
 }

@@ -23,4 +23,13 @@ constexpr std::int64_t kSharedSlotApartMs = 5000;
 /// Switched off with charge left: the radio dongle's place, the tracker's sleep timeout.
 /// Several lost together: a base station or the dongle they share. Two devices of one slot
 /// apart: a role for a tracker whose type names none, else the spare one off or another role.
+/// The avatars --avatar-check read (the last reading of each id, in the order first read) name
+/// their problems too: a wrong type, a word missing, a misspelt name, a stale stored
+/// configuration, none of the parameters.
 std::vector<Suggestion> whatToTry(const SessionReport& report);
+
+/// The last reading of each avatar id of a session, in the order they were first read.
+std::vector<const AvatarReading*> sessionAvatars(const RecordSession& session);
+
+/// "takes 13 of the 26 parameters trackwatch sends".
+std::string avatarTakesText(const AvatarReading& avatar);

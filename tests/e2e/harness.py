@@ -389,6 +389,18 @@ def run_under_oscdump(session, *args, messages=3):
 _checks = unittest.TestCase()
 
 
+def attach_strace(test, pid, log):
+    """strace -f on the running `pid`, writing to `log`, once it has attached (its first line
+    written); the test ends it should it fail first."""
+    tracer = subprocess.Popen(["strace", "-f", "-qq", "-o", str(log), "-p", str(pid)])
+    test.addCleanup(tracer.kill)
+    deadline = time.monotonic() + 10
+    while not (log.exists() and log.stat().st_size > 0):
+        test.assertLess(time.monotonic(), deadline, "strace did not attach")
+        time.sleep(0.01)
+    return tracer
+
+
 def assert_clean_shutdown(run, signum=2, traced=True, checks=_checks):
     """The invariants of an interrupt: one notice, the zero datagram last, status 0, and (from
     the trace, when the run kept one) no runtime call after Cleanup()."""

@@ -20,6 +20,9 @@ def quote(word):
 AUTOSTART = Path(os.environ.get("TRACKWATCH_AUTOSTART_BIN", BINARY.parent / "trackwatch-autostart"))
 APP_KEY = "trackwatch.monitor"
 USAGE = "usage: trackwatch-autostart"
+# What status says last, of its avatar check, where no avatar application runs.
+NO_AVATAR_APPLICATION = ["no avatar application found over OSCQuery; is OSC on in it, and "
+                         "multicast DNS allowed here?"]
 
 
 class Autostart(E2ETest):
@@ -116,7 +119,7 @@ class Autostart(E2ETest):
 
         run = self.autostart(session, "status")
         self.assertSucceeded(run)
-        self.assertEqual(run.lines, [f"{APP_KEY}: not registered"])
+        self.assertEqual(run.lines, [f"{APP_KEY}: not registered"] + NO_AVATAR_APPLICATION)
 
         run = self.autostart(session, "enable")
         self.assertSucceeded(run)
@@ -134,7 +137,7 @@ class Autostart(E2ETest):
 
         run = self.autostart(session, "status")
         self.assertSucceeded(run)
-        self.assertEqual(run.lines, self.registered(session))
+        self.assertEqual(run.lines, self.registered(session) + NO_AVATAR_APPLICATION)
         self.assertEqual(run.stderr, "", "the binary is there and is the one beside")
         self.assertEqual(self.calls(run, "AddApplicationManifest", "SetApplicationAutoLaunch",
                                     "RemoveApplicationManifest"), [])
@@ -154,7 +157,8 @@ class Autostart(E2ETest):
             with self.subTest(after_disable=command):
                 run = self.autostart(session, command)
                 self.assertSucceeded(run)
-                self.assertEqual(run.lines, [f"{APP_KEY}: not registered"])
+                self.assertEqual(run.lines, [f"{APP_KEY}: not registered"] +
+                                 (NO_AVATAR_APPLICATION if command == "status" else []))
                 self.assertEqual(self.calls(run, "SetApplicationAutoLaunch",
                                             "RemoveApplicationManifest"), [])
 
@@ -195,7 +199,8 @@ class Autostart(E2ETest):
         entries = json.loads(session.apps_path.read_text())["applications"]
         self.assertEqual([(e["app_key"], e["binary_path"]) for e in entries],
                          [(APP_KEY, self.program_path(monitor))])
-        self.assertEqual(self.autostart(session, "status").lines, self.registered(session, monitor))
+        self.assertEqual(self.autostart(session, "status").lines,
+                         self.registered(session, monitor) + NO_AVATAR_APPLICATION)
 
     def test_option_words_become_the_arguments(self):
         session = self.session()
@@ -370,6 +375,13 @@ class Autostart(E2ETest):
             (["enable", "--version"], "enable takes no --version after it"),
             (["status", "now"], "status takes no more words, not now"),
             (["status", "extra"], "status takes no more words, not extra"),
+            (["status", "--oscquery"], "--oscquery needs HOST:PORT after it"),
+            (["status", "--oscquery", "host:80"],
+             "--oscquery takes HOST:PORT (an IPv4 address or localhost, a port from 1 to 65535), "
+             "not host:80"),
+            (["status", "--oscquery", "127.0.0.1:80", "now"],
+             "status takes no more words, not now"),
+            (["enable", "--avatar-check", "--avatar-check"], "--avatar-check is given twice"),
             (["disable", "--slot-params"], "disable takes no more words, not --slot-params"),
             (["repair", "500"], "repair takes no more words, not 500"),
             (["repair", "--recrod"], "unknown option --recrod (did you mean --record?)"),
@@ -401,7 +413,8 @@ class Autostart(E2ETest):
                 self.assertEqual(first, P + problem)
                 self.assertTrue(usage.startswith(USAGE), run.stderr)
                 for word in ("enable", "disable", "status", "repair", "--slot-params", "--record",
-                             "--osc HOST:PORT", "--battery", "--haptics", "--notify"):
+                             "--osc HOST:PORT", "--battery", "--haptics", "--notify",
+                             "--avatar-check", "--oscquery HOST:PORT"):
                     self.assertIn(word, usage)
                 self.assertEqual(run.trace, [], "no runtime call")
                 self.assertFalse(self.manifest_file(session).exists())
@@ -492,7 +505,7 @@ class Autostart(E2ETest):
         other = self.move_programs(session.dir / "other")
         run = self.autostart(session, "status", program=other)
         self.assertSucceeded(run)
-        self.assertEqual(run.lines, self.registered(session))
+        self.assertEqual(run.lines, self.registered(session) + NO_AVATAR_APPLICATION)
         self.assertEqual(run.stderr.splitlines(),
                          ["trackwatch-autostart: the registered binary is not the one beside this "
                           f"program ({self.program_path(self.monitor_in(other.parent))}): run "
@@ -507,7 +520,7 @@ class Autostart(E2ETest):
         monitor.mkdir()
         run = self.autostart(session, "status", program=program)
         self.assertSucceeded(run)
-        self.assertEqual(run.lines, self.registered(session, monitor))
+        self.assertEqual(run.lines, self.registered(session, monitor) + NO_AVATAR_APPLICATION)
         self.assertIn(f"{self.program_path(monitor)} is not a program file, so the runtime "
                       "cannot start it", run.stderr)
         self.assertIn("repair", run.stderr)
@@ -521,7 +534,7 @@ class Autostart(E2ETest):
         # Root may run anything with an execute bit; a file with none, not even root.
         run = self.autostart(session, "status", program=program)
         self.assertSucceeded(run)
-        self.assertEqual(run.lines, self.registered(session, monitor))
+        self.assertEqual(run.lines, self.registered(session, monitor) + NO_AVATAR_APPLICATION)
         self.assertEqual(run.stderr.splitlines(),
                          [f"trackwatch-autostart: {monitor} may not be run by this user (no execute "
                           "permission), so the runtime cannot start it: run trackwatch-autostart "
@@ -585,7 +598,8 @@ class Autostart(E2ETest):
                     self.assertEqual(json.loads(session.apps_path.read_text())["applications"], [])
                     session.scenario_path.write_text("")
                     run = self.autostart(session, "status")
-                    self.assertEqual((run.returncode, run.lines), (0, [f"{APP_KEY}: not registered"]))
+                    self.assertEqual((run.returncode, run.lines),
+                                     (0, [f"{APP_KEY}: not registered"] + NO_AVATAR_APPLICATION))
 
     def test_warning_for_a_binary_under_usr(self):
         # The programs in /usr/local/bin of a private mount namespace, over an empty tmpfs.

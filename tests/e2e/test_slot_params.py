@@ -7,8 +7,8 @@ import subprocess
 import time
 import unittest
 
-from harness import (E2ETest, OSC_ADDRESS, WAIT, LineReader, assert_clean_shutdown, decode_mask,
-                     run_under_oscdump, send_drained_marker)
+from harness import (E2ETest, OSC_ADDRESS, WAIT, LineReader, assert_clean_shutdown, attach_strace,
+                     decode_mask, run_under_oscdump, send_drained_marker)
 
 SLOTS = ["LeftHand", "RightHand", "LeftFoot", "RightFoot", "LeftShoulder", "RightShoulder",
          "LeftElbow", "RightElbow", "LeftKnee", "RightKnee", "Waist", "Chest"]
@@ -99,12 +99,7 @@ class SlotParams(E2ETest):
         log = session.dir / "strace.txt"
         process = session.start("--slot-params")
         session.receiver.wait_for(13 * 2, timeout=20)
-        tracer = subprocess.Popen(["strace", "-f", "-qq", "-o", str(log), "-p", str(process.pid)])
-        self.addCleanup(tracer.kill)
-        deadline = time.monotonic() + 10
-        while not (log.exists() and log.stat().st_size > 0):
-            self.assertLess(time.monotonic(), deadline, "strace did not attach")
-            time.sleep(0.01)
+        tracer = attach_strace(self, process.pid, log)
         attached = session.receiver.count()
         session.receiver.wait_for(attached + 13 * 4, timeout=20)
         tracer.terminate()

@@ -22,6 +22,7 @@ import wine_harness
 from wine_harness import BUILD, SIGNALS_TEST, WineTest, not_on_windows, setUpModule, tearDownModule  # noqa: F401
 
 import test_autostart
+import test_avatar
 import test_battery
 import report_check
 import test_command_line
@@ -215,6 +216,50 @@ class Record(WineTest, test_record.Record):
 class Battery(WineTest, test_battery.Battery):
     test_every_end_sends_low_battery_false_last = not_on_windows(
         "sends SIGTERM and SIGHUP; the console's ends are in WindowsInterrupt")(lambda self: None)
+
+
+class AvatarCheck(WineTest, test_avatar.Avatars):
+    """--avatar-check under wine, told the stand-in's server with --oscquery; the stored
+    configurations live in the wine user's own AppData\\LocalLow."""
+
+    def setUp(self):
+        # No multicast is needed: the stand-in is named, and advertises nothing.
+        shutil.rmtree(self.local_low(None) / "StandInMaker", ignore_errors=True)
+        self.addCleanup(shutil.rmtree, self.local_low(None) / "StandInMaker", True)
+
+    def local_low(self, session):
+        return wine_harness.PREFIX.registry.parents[2] / "LocalLow"
+
+    def shown_path(self, session, path):
+        return wine_harness.PREFIX.windows_paths(path)[0]
+
+    def finding(self, standin):
+        return ["--oscquery", f"127.0.0.1:{standin.http_port}"]
+
+    def before_listening(self, standin):
+        return [f"trackwatch: OSCQuery at 127.0.0.1:{standin.http_port}: cannot connect"]
+
+    def autostart_command(self, *args):
+        return ["wine", str(BUILD / "trackwatch-autostart.exe"), *map(str, args)]
+
+    def test_the_search_finds_it_under_wine_too(self):
+        """wine's multicast works on the namespace's loopback: the search as on Linux."""
+        test_avatar.setUpModule()
+        if test_avatar.MULTICAST_PROBLEM:
+            self.skipTest(test_avatar.MULTICAST_PROBLEM)
+        session = self.session(test_avatar.SCENARIO)
+        # Advertised by multicast DNS, and trackwatch told nothing of it.
+        test_avatar.AvatarCheckTest.standin(
+            self, session, [test_avatar.avatar(test_avatar.ID_A, {"OSClstrk": "i"})])
+        self.start(session, "--avatar-check")
+        expected = [test_avatar.found(), test_avatar.takes(test_avatar.ID_A, 1, 1)]
+        self.wait_for_lines(session, len(expected))
+        self.assertLines(session, self.end(session), expected)
+
+    def standin(self, session, avatars, *options, listen=True):
+        # One wine user for every session: each stand-in writes its stored configurations anew.
+        shutil.rmtree(self.local_low(session) / "StandInMaker", ignore_errors=True)
+        return super().standin(session, avatars, "--no-mdns", *options, listen=listen)
 
 
 class HeadsetAlerts(WineTest, test_headset.Alerts):
@@ -924,12 +969,15 @@ class Package(WineTest):
         self.assertIn("Redistribution and use in source and binary forms",
                       (PACKAGE / "LICENSE-OpenVR.txt").read_text())
         # Only Windows' own DLLs and the OpenVR loader: no libstdc++, libgcc or winpthread.
-        # shell32 splits the wide command line; winmm gives the wait the fine timer a buzz needs.
-        monitor_dlls = ["kernel32.dll", "msvcrt.dll", "openvr_api.dll", "shell32.dll",
-                        "user32.dll", "winmm.dll", "ws2_32.dll"]
+        # shell32 splits the wide command line; winmm gives the wait the fine timer a buzz needs;
+        # ws2_32 and iphlpapi (the interfaces the search asks on) serve the avatar check, which
+        # trackwatch-autostart status runs too.
+        monitor_dlls = ["iphlpapi.dll", "kernel32.dll", "msvcrt.dll", "openvr_api.dll",
+                        "shell32.dll", "user32.dll", "winmm.dll", "ws2_32.dll"]
         for exe, dlls in [("trackwatch.exe", monitor_dlls), ("trackwatchw.exe", monitor_dlls),
-                          ("trackwatch-autostart.exe", ["kernel32.dll", "msvcrt.dll",
-                                                        "openvr_api.dll", "shell32.dll"])]:
+                          ("trackwatch-autostart.exe", ["iphlpapi.dll", "kernel32.dll",
+                                                        "msvcrt.dll", "openvr_api.dll",
+                                                        "shell32.dll", "ws2_32.dll"])]:
             dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", str(PACKAGE / exe)],
                                   check=True, capture_output=True, text=True).stdout
             imports = sorted(set(re.findall(r"DLL Name: (\S+)", dump)))

@@ -1,6 +1,7 @@
 #include "monitor/cycle/device_line.h"
 
 #include "local_time.h"
+#include "printable_text.h"
 #include "property_text.h"
 
 #include <cstdio>
@@ -13,26 +14,6 @@ char* append(char* out, std::string_view piece)
 {
     std::memcpy(out, piece.data(), piece.size());
     return out + piece.size();
-}
-
-/// A text from the runtime, safe to print: a driver's type or serial text could otherwise clear
-/// the screen, set the window's title or overprint the line with escape sequences, carriage
-/// returns or backspaces.
-char* appendPrintable(char* out, std::string_view text)
-{
-    constexpr char kHexDigits[] = "0123456789abcdef";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7f) {
-            *out++ = c;
-            continue;
-        }
-        *out++ = '\\';
-        *out++ = 'x';
-        *out++ = kHexDigits[byte >> 4];
-        *out++ = kHexDigits[byte & 0xf];
-    }
-    return out;
 }
 
 } // namespace

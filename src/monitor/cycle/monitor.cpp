@@ -4,6 +4,7 @@
 #include "console_output.h"
 #include "init_error_symbol.h"
 #include "local_time.h"
+#include "monitor/avatar/avatar_watch.h"
 #include "monitor/cycle/battery_watch.h"
 #include "monitor/cycle/cycle_devices.h"
 #include "monitor/cycle/default_log.h"
@@ -229,6 +230,8 @@ int runMonitor(int argc, const char* const* argv)
     const bool headset = options.haptics || options.notify;
     if (headset)
         prepareHeadsetAlerts(options.haptics, options.notify);
+    if (options.avatarCheck)
+        startAvatarWatch(options);
 
     // Constant-initialised, so its pages stay untouched zero pages but for the indices in use.
     static CycleDevices devices;
@@ -247,6 +250,8 @@ int runMonitor(int argc, const char* const* argv)
             drainRuntimeEvents();
         if (headset)
             bringAlertsIntoHeadset(devices, lost, gMoment);
+        if (options.avatarCheck)
+            takeAvatarNews();
         sleepUnlessEnding(options.intervalMs, options.exitWithRuntime ? &runtimeWatch : nullptr,
                           options.haptics ? &hapticPulses : nullptr);
     }

@@ -37,6 +37,11 @@ bool apply(Options& options, OptionWordId id, const char* value)
             options.osc = *destination;
         return destination.has_value();
     }
+    case OptionWordId::AvatarCheck:
+        return options.avatarCheck = true;
+    case OptionWordId::OscQuery:
+        options.oscQuery = parseOscDestination(value);
+        return options.oscQuery.has_value();
     case OptionWordId::Log:
         options.log = true;
         options.logPath = value;
@@ -158,6 +163,8 @@ Options parseCommandLine(int argc, const char* const* argv)
                             ", not " + value;
     }
     options.intervalMs = pollIntervalFromArgument(intervalArgument);
+    if (options.oscQuery && !options.avatarCheck)
+        options.warnings.push_back("--oscquery is read only with --avatar-check");
     // Kept as the rule reads it, but said: "-5" is 4294967291 ms, which nobody means.
     if (options.intervalMs > kLongestMeantIntervalMs)
         options.warnings.push_back(std::string("interval ") + intervalArgument + " is " +

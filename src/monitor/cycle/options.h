@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ struct Options {
     bool log = false;
     std::string logPath;
     OscDestination osc = kDefaultOscDestination;
+    bool avatarCheck = false;
+    /// --oscquery: the HTTP server the avatar check reads, with no search (read as --osc's
+    /// destination is).
+    std::optional<OscDestination> oscQuery;
     bool showHelp = false;
     bool showVersion = false;
     /// Lines for standard error that do not stop the program: a word that looks like an option

@@ -5,6 +5,9 @@
 #include "monitor/headset/haptics.h"
 #include "monitor/cycle/runtime_calls.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 bool gHaptics = false;
@@ -131,4 +134,14 @@ void bringAlertsIntoHeadset(const CycleDevices& devices, LostMask lost, const Cy
         alert.slots = slots.back;
         bring(devices, alert);
     }
+}
+
+void notifyInHeadset(std::string_view text)
+{
+    if (!gNotify)
+        return;
+    const std::size_t length = std::min(text.size(), sizeof gText - 1);
+    std::memcpy(gText, text.data(), length);
+    gText[length] = '\0';
+    createNotification(gText);
 }

@@ -10,6 +10,7 @@
 #include <openvr.h>
 
 #include <cstdint>
+#include <string_view>
 
 // --haptics and --notify: each cycle's alerts (alerts.h) felt on the hand controllers and read
 // as the runtime's notifications. The cycle tells this what it saw; after its sends, the alerts
@@ -34,3 +35,7 @@ void noteHeadsetDevice(const CycleDevices& devices, vr::TrackedDeviceIndex_t ind
 
 /// The cycle's alerts, from what it noted and its lost mask, felt and read in the headset.
 void bringAlertsIntoHeadset(const CycleDevices& devices, LostMask lost, const CycleMoment& moment);
+
+/// With --notify, one notification of `text` (cut to what a notification holds); from the
+/// thread that makes the runtime's calls.
+void notifyInHeadset(std::string_view text);
