@@ -22,6 +22,10 @@ constexpr OptionWord kRows[] = {
     {OptionWordId::Notify, "--notify", nullptr,
      "show the same moments as notifications in the headset", nullptr, EnablePassing::Asked, 6,
      nullptr, "start trackwatch with --notify"},
+    {OptionWordId::Missing, "--missing", nullptr,
+     "remember the controllers, trackers and base stations of each session, and say in the\n"
+     "                         next which is missing, or which driver the runtime blocks",
+     nullptr, EnablePassing::Asked, 9, nullptr, "start trackwatch with --missing"},
     {OptionWordId::Record, "--record", "PATH",
      "write a session record (JSON Lines): into a new file if PATH is a folder or does not end "
      "in .jsonl (the folder is created), else to PATH, appended to",

@@ -15,6 +15,7 @@ enum class OptionWordId : std::uint8_t {
     Battery,
     Haptics,
     Notify,
+    Missing,
     Record,
     Osc,
     AvatarCheck,

@@ -64,8 +64,8 @@ TEST(OptionWords, EverythingEnablePassesOnIsReadByTrackwatch)
     EXPECT_TRUE(options.warnings.empty());
     EXPECT_EQ(options.intervalMs, 500u);
     EXPECT_TRUE(options.exitWithRuntime && options.slotParams && options.battery &&
-                options.haptics && options.notify && options.record && options.log &&
-                options.avatarCheck);
+                options.haptics && options.notify && options.missing && options.record &&
+                options.log && options.avatarCheck);
     EXPECT_EQ(options.recordPath, "/rec");
     EXPECT_EQ(options.osc.port, 9001);
     ASSERT_TRUE(options.oscQuery.has_value());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -175,6 +176,52 @@ TEST(StandinScenario, RejectsMalformedResultAndBatteryValues)
         standin::parseScenario(std::string(line) + "\n", error);
         EXPECT_NE(error, "") << line;
     }
+}
+
+TEST(StandinScenario, HeadsetActivityFollowsTheSecondsSinceTheConnection)
+{
+    std::string error;
+    standin::System system;
+    system.scenario = standin::parseScenario(
+        "device 0 class=1 activity=1:15,0:20,-1:2,2\n"
+        "device 9 class=4 serial=LHB-1 system=lighthouse model=\"HTC V2-XD/XE\"\n",
+        error);
+    ASSERT_EQ(error, "");
+    const auto now = std::chrono::steady_clock::now();
+    // Seconds since the connection, and what the headset's level is then.
+    const std::pair<int, vr::EDeviceActivityLevel> cases[] = {
+        {0, vr::k_EDeviceActivityLevel_UserInteraction},
+        {14, vr::k_EDeviceActivityLevel_UserInteraction},
+        {15, vr::k_EDeviceActivityLevel_Idle},
+        {34, vr::k_EDeviceActivityLevel_Idle},
+        {35, vr::k_EDeviceActivityLevel_Unknown},
+        {37, vr::k_EDeviceActivityLevel_UserInteraction_Timeout},
+        {5000, vr::k_EDeviceActivityLevel_UserInteraction_Timeout},
+    };
+    for (const auto& [seconds, level] : cases) {
+        system.connectedAt = now - std::chrono::seconds(seconds) - std::chrono::milliseconds(500);
+        EXPECT_EQ(system.GetTrackedDeviceActivityLevel(0), level) << seconds << " s";
+    }
+    // A device without the key, and an index without a device, say nothing.
+    EXPECT_EQ(system.GetTrackedDeviceActivityLevel(9), vr::k_EDeviceActivityLevel_Unknown);
+    EXPECT_EQ(system.GetTrackedDeviceActivityLevel(5), vr::k_EDeviceActivityLevel_Unknown);
+
+    char text[64];
+    vr::ETrackedPropertyError propertyError = vr::TrackedProp_Success;
+    system.GetStringTrackedDeviceProperty(9, vr::Prop_TrackingSystemName_String, text, sizeof text,
+                                          &propertyError);
+    EXPECT_STREQ(text, "lighthouse");
+    system.GetStringTrackedDeviceProperty(9, vr::Prop_ModelNumber_String, text, sizeof text,
+                                          &propertyError);
+    EXPECT_STREQ(text, "HTC V2-XD/XE");
+    EXPECT_EQ(system.GetStringTrackedDeviceProperty(0, vr::Prop_ModelNumber_String, text,
+                                                    sizeof text, &propertyError),
+              0u);
+    EXPECT_EQ(propertyError, vr::TrackedProp_UnknownProperty);
+    EXPECT_EQ(system.GetTrackedDeviceClass(9), vr::TrackedDeviceClass_TrackingReference);
+
+    standin::parseScenario("device 0 activity=worn\n", error);
+    EXPECT_NE(error, "");
 }
 
 /// A connection through the real libopenvr_api to the stand-in the build put in

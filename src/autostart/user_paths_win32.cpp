@@ -1,42 +1,24 @@
 #include "autostart/user_paths.h"
 
+#include "platform/user_folders.h"
+
 #include <windows.h>
 
 #include <string>
 
 namespace fs = std::filesystem;
 
-namespace {
-
-/// A folder named by an environment variable, read through the wide-character API so that
-/// any user name survives.
-fs::path folderFromEnvironment(const wchar_t* name)
-{
-    const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
-    if (size == 0)
-        return {};
-    std::wstring value(size, L'\0');
-    const DWORD length = GetEnvironmentVariableW(name, value.data(), size);
-    if (length == 0 || length >= size)
-        return {};
-    value.resize(length);
-    const fs::path folder(value);
-    return folder.is_absolute() ? folder : fs::path();
-}
-
-} // namespace
-
 const char* const kBinaryPathKey = "binary_path_windows";
 
 fs::path autostartManifestPath()
 {
-    const fs::path roaming = folderFromEnvironment(L"APPDATA");
+    const fs::path roaming = userConfigFolder();
     return roaming.empty() ? roaming : roaming / L"trackwatch" / L"trackwatch.vrmanifest";
 }
 
 fs::path autostartRecordFolder()
 {
-    const fs::path local = folderFromEnvironment(L"LOCALAPPDATA");
+    const fs::path local = userStateFolder();
     return local.empty() ? local : local / L"trackwatch" / L"sessions";
 }
 

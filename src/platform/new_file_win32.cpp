@@ -1,16 +1,14 @@
 #include "platform/new_file.h"
 
+#include "platform/windows_errno.h"
+
 #include <windows.h>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <io.h>
 
-namespace {
-
-/// The errno the C library's own open gives for a Windows error, so that a file opened here
-/// fails with the reason fopen would have named.
-int errnoFor(DWORD error)
+int errnoForWindowsError(DWORD error)
 {
     switch (error) {
     case ERROR_FILE_EXISTS:
@@ -33,6 +31,8 @@ int errnoFor(DWORD error)
     }
 }
 
+namespace {
+
 std::FILE* openForAppend(const std::filesystem::path& path, DWORD disposition,
                          bool& alreadyExists)
 {
@@ -47,7 +47,7 @@ std::FILE* openForAppend(const std::filesystem::path& path, DWORD disposition,
         const DWORD error = GetLastError();
         alreadyExists = disposition == CREATE_NEW &&
                         (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
-        errno = errnoFor(error);
+        errno = errnoForWindowsError(error);
         return nullptr;
     }
     const int descriptor =

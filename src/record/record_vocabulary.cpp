@@ -3,14 +3,17 @@
 namespace {
 
 constexpr std::array<const char*, static_cast<std::size_t>(RecordEvent::kCount)> kEventNames = {
-    "start", "device", "battery", "end", "avatar"};
+    "start", "device", "battery", "end", "avatar", "missing", "base_stations", "driver_blocked"};
 
 constexpr std::array<const char*, kRecordFieldCount> kFieldNames = {
     "event",  "t_ms",     "time",    "index",       "slot", "type",  "serial", "state",
     "result", "level",    "charging", "version",    "interval_ms", "how", "signal",
-    "id",     "takes",    "sends",   "wrong_type",  "needs_word", "unknown", "stale_config"};
+    "id",     "takes",    "sends",   "wrong_type",  "needs_word", "unknown", "stale_config",
+    "last_seen", "seen", "remembered", "missing", "driver", "why"};
 
 constexpr std::array<const char*, 4> kStateNames = {"tracking", "lost", "off", "unseen"};
+
+constexpr std::array<const char*, 2> kDriverBlockCauseNames = {"safe_mode", "switched_off"};
 
 /// Each end's record name and its words, in EndCause's order.
 struct EndCauseRow {
@@ -106,4 +109,14 @@ std::optional<EndCause> endCauseFromName(std::string_view name)
 const char* endCauseWords(EndCause cause)
 {
     return kEndCauses[static_cast<std::size_t>(cause)].words;
+}
+
+const char* driverBlockCauseName(DriverBlockCause cause)
+{
+    return kDriverBlockCauseNames.at(static_cast<std::size_t>(cause));
+}
+
+std::optional<DriverBlockCause> driverBlockCauseFromName(std::string_view name)
+{
+    return fromName<DriverBlockCause>(kDriverBlockCauseNames, kDriverBlockCauseNames.size(), name);
 }

@@ -11,9 +11,19 @@
 #include <string_view>
 
 /// What a line is about, its "event".
-enum class RecordEvent : std::uint8_t { Start, Device, Battery, End, Avatar, kCount };
+enum class RecordEvent : std::uint8_t {
+    Start,
+    Device,
+    Battery,
+    End,
+    Avatar,
+    Missing,       ///< --missing: a body part with no device yet
+    BaseStations,  ///< --missing: remembered base stations not seen
+    DriverBlocked, ///< --missing: a driver the runtime's settings do not load
+    kCount
+};
 
-/// "start", "device", "battery", "end", "avatar".
+/// "start", "device", "battery", "end", "avatar", "missing", "base_stations", "driver_blocked".
 const char* recordEventName(RecordEvent event);
 std::optional<RecordEvent> recordEventFromName(std::string_view name);
 
@@ -41,6 +51,12 @@ enum class RecordField : std::uint8_t {
     NeedsWord,
     Unknown,
     StaleConfig,
+    LastSeen,
+    Seen,
+    Remembered,
+    MissingSerials,
+    Driver,
+    Why,
     kCount
 };
 
@@ -49,7 +65,8 @@ constexpr std::size_t kRecordFieldCount = static_cast<std::size_t>(RecordField::
 /// "event", "t_ms", "time", "index", "slot", "type", "serial", "state", "result", "level",
 /// "charging", "version", "interval_ms", "how", "signal", and for an avatar read by
 /// --avatar-check "id", "takes", "sends", "wrong_type", "needs_word", "unknown", "stale_config"
-/// (the last four lists of parameter names).
+/// (the last four lists of parameter names), and for --missing's lines "last_seen", "seen",
+/// "remembered", "missing", "driver", "why".
 const char* recordFieldName(RecordField field);
 
 /// A device's state from a moment on. `Unseen` is never written: it is what a device is before
@@ -108,3 +125,11 @@ std::optional<EndCause> endCauseFromName(std::string_view name);
 /// The end in words, as the report says it: "ended by an interrupt", "ended when
 /// its console closed", ...
 const char* endCauseWords(EndCause cause);
+
+/// Why a driver's devices cannot connect, a driver_blocked line's "why": the runtime blocked it
+/// after a crash (safe mode), or its settings switch it off.
+enum class DriverBlockCause : std::uint8_t { SafeMode, SwitchedOff };
+
+/// "safe_mode", "switched_off".
+const char* driverBlockCauseName(DriverBlockCause cause);
+std::optional<DriverBlockCause> driverBlockCauseFromName(std::string_view name);

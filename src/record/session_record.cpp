@@ -308,6 +308,40 @@ void recordBattery(vr::TrackedDeviceIndex_t index, float level, bool charging, b
     writeLine(line);
 }
 
+void recordMissing(std::string_view slot, std::string_view serial, std::string_view lastSeen,
+                   const CycleMoment& moment)
+{
+    if (gRecord.file == nullptr || gRecord.stopped)
+        return;
+    Json line = timedLine(RecordEvent::Missing, moment);
+    line[named(RecordField::Slot)] = std::string(slot);
+    line[named(RecordField::Serial)] = std::string(serial);
+    line[named(RecordField::LastSeen)] = std::string(lastSeen);
+    writeLine(line);
+}
+
+void recordBaseStations(std::size_t seen, std::size_t remembered,
+                        const std::vector<std::string>& missing, const CycleMoment& moment)
+{
+    if (gRecord.file == nullptr || gRecord.stopped)
+        return;
+    Json line = timedLine(RecordEvent::BaseStations, moment);
+    line[named(RecordField::Seen)] = seen;
+    line[named(RecordField::Remembered)] = remembered;
+    line[named(RecordField::MissingSerials)] = missing;
+    writeLine(line);
+}
+
+void recordDriverBlocked(std::string_view driver, DriverBlockCause why, const CycleMoment& moment)
+{
+    if (gRecord.file == nullptr || gRecord.stopped)
+        return;
+    Json line = timedLine(RecordEvent::DriverBlocked, moment);
+    line[named(RecordField::Driver)] = std::string(driver);
+    line[named(RecordField::Why)] = driverBlockCauseName(why);
+    writeLine(line);
+}
+
 void recordAvatar(const AvatarRecord& avatar)
 {
     if (gRecord.file == nullptr || gRecord.stopped)

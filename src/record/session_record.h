@@ -7,6 +7,7 @@
 #include <openvr.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -52,6 +53,18 @@ void recordDevice(vr::TrackedDeviceIndex_t index, DeviceState state, BodySlot sl
 void recordBattery(vr::TrackedDeviceIndex_t index, float level, bool charging, bool firstRead,
                    const CycleMoment& moment);
 constexpr float kRecordedBatteryStep = 0.01f;
+
+/// --missing, at the moment the session counts: a body part (its slot's name) that no device
+/// holds yet, named by the remembered device last seen there and its date (YYYY-MM-DD).
+void recordMissing(std::string_view slot, std::string_view serial, std::string_view lastSeen,
+                   const CycleMoment& moment);
+
+/// --missing: of the `remembered` base stations, `seen` were seen; `missing` names the others.
+void recordBaseStations(std::size_t seen, std::size_t remembered,
+                        const std::vector<std::string>& missing, const CycleMoment& moment);
+
+/// --missing, at the connection: a driver whose devices cannot connect, and why.
+void recordDriverBlocked(std::string_view driver, DriverBlockCause why, const CycleMoment& moment);
 
 /// What --avatar-check found of one avatar; the lists hold parameter names.
 struct AvatarRecord {

@@ -468,6 +468,55 @@ void readEnd(RecordReader& reader, LineReading& reading)
     reader.place = RecordPlace::AfterEnd;
 }
 
+/// A line of --missing, kept for the report's notes; its t_ms orders it like any line.
+void readMissingNote(RecordReader& reader, LineReading& reading, RecordEvent event)
+{
+    RecordSession& session = reader.file.sessions.back();
+    const auto tMs = reading.moment(session);
+    if (!tMs || !reading.text(Field::Time))
+        return;
+    MissingNote note;
+    note.event = event;
+    note.tMs = *tMs;
+    if (event == RecordEvent::Missing) {
+        const std::string* slot = reading.text(Field::Slot);
+        const std::string* serial = slot ? reading.text(Field::Serial) : nullptr;
+        const std::string* lastSeen = serial ? reading.text(Field::LastSeen) : nullptr;
+        if (!lastSeen)
+            return;
+        note.slot = *slot;
+        note.serial = *serial;
+        note.lastSeen = *lastSeen;
+    } else if (event == RecordEvent::BaseStations) {
+        const auto seen = reading.number(Field::Seen, 0, 1000);
+        const auto remembered = seen ? reading.number(Field::Remembered, 0, 1000) : std::nullopt;
+        if (!remembered)
+            return;
+        const FieldValue& missing = reading.line.field(Field::MissingSerials);
+        if (missing.kind != FieldValue::Kind::TextList)
+            return reading.skip(named(Field::MissingSerials) + " is " + shown(missing) +
+                                ", not a list of serials");
+        note.seen = *seen;
+        note.remembered = *remembered;
+        note.missing = missing.texts;
+    } else {
+        const std::string* driver = reading.text(Field::Driver);
+        const std::string* why = driver ? reading.text(Field::Why) : nullptr;
+        if (!why)
+            return;
+        const auto cause = driverBlockCauseFromName(*why);
+        if (!cause)
+            return reading.skip(named(Field::Why) + " is " + shown(reading.line.field(Field::Why)) +
+                                ", not safe_mode or switched_off");
+        note.driver = *driver;
+        note.why = *cause;
+    }
+    reader.undo = LineUndo{};
+    session.missingNotes.push_back(std::move(note));
+    session.lastMs = *tMs;
+    session.lastWallMs = reading.wallTime(session, *tMs);
+}
+
 } // namespace
 
 std::string deviceShortName(const RecordDevice& device)
@@ -523,12 +572,16 @@ void readRecordLine(RecordReader& reader, std::string_view text)
         reader.place = RecordPlace::AfterSkippedStart;
         return readStart(reader, reading);
     }
+    const bool missingNote = kind == RecordEvent::Missing || kind == RecordEvent::BaseStations ||
+                             kind == RecordEvent::DriverBlocked;
     if (kind != RecordEvent::Device && kind != RecordEvent::Battery && kind != RecordEvent::End &&
-        kind != RecordEvent::Avatar)
+        kind != RecordEvent::Avatar && !missingNote)
         return reading.skip("unknown event " + shown(line.field(Field::Event)));
     if (reader.place != RecordPlace::InSession)
         return reading.skip(outsideReason(reader.place));
-    if (kind == RecordEvent::Device)
+    if (missingNote)
+        readMissingNote(reader, reading, *kind);
+    else if (kind == RecordEvent::Device)
         readDevice(reader, reading);
     else if (kind == RecordEvent::Battery)
         readBattery(reader, reading);

@@ -48,6 +48,21 @@ struct BatteryReading {
     bool charging = false;
 };
 
+/// A line of --missing: a body part with no device yet, remembered base stations not seen, or
+/// a driver the runtime does not load; what the session started without.
+struct MissingNote {
+    RecordEvent event = RecordEvent::Missing; ///< Missing, BaseStations or DriverBlocked
+    std::int64_t tMs = 0;
+    std::string slot;     ///< Missing: the body part
+    std::string serial;   ///< Missing: the device last seen there
+    std::string lastSeen; ///< Missing: when, YYYY-MM-DD
+    std::int64_t seen = 0;       ///< BaseStations
+    std::int64_t remembered = 0; ///< BaseStations
+    std::vector<std::string> missing; ///< BaseStations: their serials
+    std::string driver;                                  ///< DriverBlocked
+    DriverBlockCause why = DriverBlockCause::SafeMode;  ///< DriverBlocked
+};
+
 /// An avatar line: what --avatar-check found of an avatar the session read.
 struct AvatarReading {
     std::int64_t tMs = 0;
@@ -73,6 +88,7 @@ struct RecordSession {
     std::vector<StateChange> changes; ///< in the record's order; tMs never decreases
     std::vector<BatteryReading> batteries; ///< in the record's order
     std::vector<AvatarReading> avatars;    ///< in the record's order
+    std::vector<MissingNote> missingNotes; ///< in the record's order
     std::int64_t lastMs = 0;          ///< t_ms of the session's last line
     std::int64_t lastWallMs = 0;      ///< and its own "time" (see StateChange::wallMs)
     bool ended = false;               ///< an end line was read

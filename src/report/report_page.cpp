@@ -5,6 +5,7 @@
 #include "report_text.h"
 #include "text_escape.h"
 #include "timeline_svg.h"
+#include "missing_notes.h"
 #include "what_to_try.h"
 
 #include <algorithm>
@@ -251,6 +252,7 @@ void appendSession(std::string& html, const SessionReport& report, int number)
             ", polling every " + std::to_string(session.intervalMs) +
             " ms. Times are the clock of the machine that recorded it (" +
             formatUtcOffset(session.start.utcOffsetMinutes) + ").</p>\n";
+    html += missingNotesHtml(session);
     if (report.deviceOrder.empty()) {
         html += "<p>No device lines in this session.</p>\n";
         appendAvatars(html, report);

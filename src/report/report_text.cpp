@@ -2,6 +2,7 @@
 
 #include "clock_text.h"
 #include "device_columns.h"
+#include "missing_notes.h"
 #include "result_words.h"
 #include "text_escape.h"
 #include "what_to_try.h"
@@ -102,6 +103,7 @@ std::string reportText(const std::vector<SessionReport>& sessions)
                std::to_string(session.startLine) + "): " + formatDuration(summary.lengthMs) + ", " +
                sessionEnding(session) + "\n";
 
+        out += missingNotesText(session);
         std::vector<Column> columns;
         for (const DeviceColumnInfo& column : deviceColumns(report)) {
             Column text{column.heading, column.number, {}};

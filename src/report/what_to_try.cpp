@@ -1,5 +1,7 @@
 #include "what_to_try.h"
 
+#include "missing_notes.h"
+
 #include "result_words.h"
 
 #include <algorithm>
@@ -74,18 +76,6 @@ bool isTrackerWithoutRole(const RecordDevice& device)
     return device.slot == "LeftHand" && device.type.find("tracker") != std::string::npos;
 }
 
-/// "a", "a and b", "a, b and c".
-std::string listed(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0)
-            text += i + 1 == names.size() ? " and " : ", ";
-        text += names[i];
-    }
-    return text;
-}
-
 bool fedByBattery(const std::string& name)
 {
     const std::string end = "Battery";
@@ -152,6 +142,17 @@ std::string avatarTakesText(const AvatarReading& avatar)
 {
     return "takes " + std::to_string(avatar.takes) + " of the " + std::to_string(avatar.sends) +
            " parameters trackwatch sends";
+}
+
+std::string listed(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == names.size() ? " and " : ", ";
+        text += names[i];
+    }
+    return text;
 }
 
 std::vector<Suggestion> whatToTry(const SessionReport& report)
@@ -269,5 +270,6 @@ std::vector<Suggestion> whatToTry(const SessionReport& report)
 
     for (const AvatarReading* avatar : sessionAvatars(session))
         addAvatarSuggestions(*avatar, suggestions);
+    addMissingSuggestions(session, suggestions);
     return suggestions;
 }

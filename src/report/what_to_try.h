@@ -28,6 +28,9 @@ constexpr std::int64_t kSharedSlotApartMs = 5000;
 /// configuration, none of the parameters.
 std::vector<Suggestion> whatToTry(const SessionReport& report);
 
+/// "a", "a and b", "a, b and c": names in a sentence.
+std::string listed(const std::vector<std::string>& names);
+
 /// The last reading of each avatar id of a session, in the order they were first read.
 std::vector<const AvatarReading*> sessionAvatars(const RecordSession& session);
 

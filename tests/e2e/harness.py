@@ -179,7 +179,7 @@ class Session:
     """A temporary OpenVR set-up: path registry, stand-in runtime, scenario and trace."""
 
     def __init__(self, scenario="", registry=True, runtime=RUNTIME, extra_env=None,
-                 snapshots=False, binary=None):
+                 snapshots=False, binary=None, settings=None):
         self.binary = binary or BINARY
         self.dir = Path(tempfile.mkdtemp(prefix="trackwatch-e2e-"))
         self.runtime_dir = Path(tempfile.mkdtemp(prefix="trackwatch-e2e-run-"))
@@ -201,6 +201,10 @@ class Session:
                 "jsonid": "vrpathreg",
                 "version": 1,
             }))
+            # The runtime's own settings, where it keeps them: its config folder.
+            if settings is not None:
+                (self.dir / "vrconfig" / "steamvr.vrsettings").write_text(
+                    settings if isinstance(settings, str) else json.dumps(settings, indent=3))
         self.env = {k: v for k, v in os.environ.items()
                     if k not in ("VR_OVERRIDE", "VR_CONFIG_PATH", "VR_LOG_PATH")}
         self.env.update({
@@ -399,6 +403,30 @@ def attach_strace(test, pid, log):
         test.assertLess(time.monotonic(), deadline, "strace did not attach")
         time.sleep(0.01)
     return tracer
+
+
+def steady_cycle_system_calls(session, *args, datagrams=1, checks=None):
+    """Starts the program with `args`, attaches strace once it cycles, watches four cycles of
+    `datagrams` each, interrupts it (a clean end) and returns the system calls of each whole
+    cycle seen: from one integer's `socket` to the next."""
+    checks = checks or _checks
+    log = session.dir / "strace.txt"
+    process = session.start(*args)
+    session.receiver.wait_for(datagrams * 2, timeout=20)
+    tracer = attach_strace(checks, process.pid, log)
+    try:
+        attached = session.receiver.count()
+        session.receiver.wait_for(attached + datagrams * 4, timeout=20)
+    finally:
+        tracer.terminate()
+        tracer.wait(timeout=10)
+    session.interrupt()
+    assert_clean_shutdown(session.finish(), traced=False, checks=checks)
+    calls = [m.group(1) for m in (re.match(r"\d+\s+(\w+)\(", line)
+                                  for line in log.read_text().splitlines()) if m]
+    sockets = [i for i, name in enumerate(calls) if name == "socket"]
+    checks.assertGreaterEqual(len(sockets), 3, calls)
+    return [calls[first:second] for first, second in zip(sockets, sockets[1:])]
 
 
 def assert_clean_shutdown(run, signum=2, traced=True, checks=_checks):

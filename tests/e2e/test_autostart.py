@@ -220,6 +220,8 @@ class Autostart(E2ETest):
              "--exit-with-runtime --osc 192.168.1.20:9000 --battery"),
             (["enable", "--notify", "--battery", "--haptics"],
              "--exit-with-runtime --battery --haptics --notify"),
+            (["enable", "--missing", "--slot-params", "--battery"],
+             "--exit-with-runtime --slot-params --battery --missing"),
             # Passed on as trackwatch reads it back.
             (["enable", "--osc", "localhost:9001", "100"],
              "100 --exit-with-runtime --osc 127.0.0.1:9001"),
@@ -414,7 +416,7 @@ class Autostart(E2ETest):
                 self.assertTrue(usage.startswith(USAGE), run.stderr)
                 for word in ("enable", "disable", "status", "repair", "--slot-params", "--record",
                              "--osc HOST:PORT", "--battery", "--haptics", "--notify",
-                             "--avatar-check", "--oscquery HOST:PORT"):
+                             "--avatar-check", "--oscquery HOST:PORT", "--missing"):
                     self.assertIn(word, usage)
                 self.assertEqual(run.trace, [], "no runtime call")
                 self.assertFalse(self.manifest_file(session).exists())

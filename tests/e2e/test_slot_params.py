@@ -7,8 +7,8 @@ import subprocess
 import time
 import unittest
 
-from harness import (E2ETest, OSC_ADDRESS, WAIT, LineReader, assert_clean_shutdown, attach_strace,
-                     decode_mask, run_under_oscdump, send_drained_marker)
+from harness import (E2ETest, OSC_ADDRESS, WAIT, LineReader, decode_mask, run_under_oscdump,
+                     send_drained_marker, steady_cycle_system_calls)
 
 SLOTS = ["LeftHand", "RightHand", "LeftFoot", "RightFoot", "LeftShoulder", "RightShoulder",
          "LeftElbow", "RightElbow", "LeftKnee", "RightKnee", "Waist", "Chest"]
@@ -96,24 +96,10 @@ class SlotParams(E2ETest):
         session = self.session("device 1 class=2 role=1 type=knuckles valid=1\n"
                                "device 3 class=3 type=vive_tracker_left_foot valid=0\n",
                                extra_env={"STANDIN_TRACE": ""})
-        log = session.dir / "strace.txt"
-        process = session.start("--slot-params")
-        session.receiver.wait_for(13 * 2, timeout=20)
-        tracer = attach_strace(self, process.pid, log)
-        attached = session.receiver.count()
-        session.receiver.wait_for(attached + 13 * 4, timeout=20)
-        tracer.terminate()
-        tracer.wait(timeout=10)
-        session.interrupt()
-        assert_clean_shutdown(session.finish(), traced=False, checks=self)
-        calls = [m.group(1) for m in (re.match(r"\d+\s+(\w+)\(", line)
-                                      for line in log.read_text().splitlines()) if m]
         # Between two integer sends, one whole cycle: everything it asks of the system.
-        sockets = [i for i, name in enumerate(calls) if name == "socket"]
-        self.assertGreaterEqual(len(sockets), 3, calls)
-        for first, second in zip(sockets, sockets[1:]):
-            self.assertEqual(calls[first:second], ["socket", "sendto", "close", "sendmmsg", "poll"],
-                             calls)
+        for cycle in steady_cycle_system_calls(session, "--slot-params", datagrams=13,
+                                               checks=self):
+            self.assertEqual(cycle, ["socket", "sendto", "close", "sendmmsg", "poll"])
 
     def test_oscdump_reads_them(self):
         session = self.session("device 3 class=3 type=vive_tracker_left_foot valid=0\n")

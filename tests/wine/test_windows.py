@@ -32,6 +32,7 @@ import test_headset
 import test_interrupt
 import test_lifecycle
 import test_log
+import test_missing
 import test_oscquery
 import test_record
 import test_slot_params
@@ -70,6 +71,38 @@ class CommandLine(WineTest, test_command_line.CommandLine):
 class TransitionLog(WineTest, test_log.TransitionLog):
     test_local_time_in_a_zone_with_an_odd_offset = not_on_windows(
         "the C runtime reads no IANA zone name from TZ")(lambda self: None)
+
+
+class WineMissing:
+    """The list in %LOCALAPPDATA%\\trackwatch of the prefix, which every session shares."""
+
+    lists_shared = True
+
+    def setUp(self):
+        folder = self.devices_file(None).parent
+        shutil.rmtree(folder, ignore_errors=True)
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+
+    def devices_file(self, session):
+        return wine_harness.PREFIX.registry.parents[2] / "Local" / "trackwatch" / "devices.json"
+
+    def end_watching_its_system_calls(self, watched):
+        # No strace for a Windows program: the order is checked on Linux.
+        self.assertEqual(watched.end()[0], 0)
+        return None
+
+    def shown_path(self, session):
+        user = wine_harness.PREFIX.registry.parents[3].name
+        return f"C:\\users\\{user}\\AppData\\Local\\trackwatch\\devices.json"
+
+
+class Missing(WineMissing, WineTest, test_missing.Missing):
+    pass
+
+
+class MissingWithoutTheWord(WineMissing, WineTest, test_missing.WithoutTheWord):
+    test_the_same_system_calls_and_files = not_on_windows(
+        "strace; the calls the runtime sees are compared on Windows too")(lambda self: None)
 
 
 class Interrupt(WineTest, test_interrupt.Interrupt):

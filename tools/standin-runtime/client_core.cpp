@@ -58,6 +58,7 @@ public:
         // The library may be kept loaded across connections; each Init starts a fresh session.
         system.cleanedUp = false;
         system.frame = 0;
+        system.connectedAt = std::chrono::steady_clock::now();
         if (const char* path = std::getenv("STANDIN_TRACE"))
             system.trace.open(path);
         if (const char* path = std::getenv("STANDIN_SNAPSHOTS"))

@@ -191,6 +191,10 @@ bool setDeviceKey(Device& device, const std::string& key, const std::string& val
         return setTextKey(device.controllerType, subKey, value);
     if (base == "serial")
         return setTextKey(device.serialNumber, subKey, value);
+    if (base == "system")
+        return setTextKey(device.trackingSystem, subKey, value);
+    if (base == "model")
+        return setTextKey(device.model, subKey, value);
     if (key == "battery.level")
         return parseValues(value, device.batteryLevel);
     if (!subKey.empty())
@@ -209,6 +213,8 @@ bool setDeviceKey(Device& device, const std::string& key, const std::string& val
         return parseFlagPattern(value, device.providesBattery);
     if (base == "charging")
         return parseFlagPattern(value, device.charging);
+    if (base == "activity")
+        return parseValues(value, device.activity);
     return false;
 }
 

@@ -67,6 +67,9 @@ struct Device {
     FramePattern poseValid{"1"};
     TextProperty controllerType{"", TextMode::Fail};
     TextProperty serialNumber{"", TextMode::Fail};
+    /// Prop_TrackingSystemName_String and Prop_ModelNumber_String.
+    TextProperty trackingSystem{"", TextMode::Fail};
+    TextProperty model{"", TextMode::Fail};
     /// The pose's eTrackingResult; empty: Running_OK while the pose is valid, else
     /// Running_OutOfRange.
     FrameValues<int> trackingResult;
@@ -75,6 +78,9 @@ struct Device {
     FramePattern providesBattery{""};
     FrameValues<float> batteryLevel;
     FramePattern charging{""};
+    /// GetTrackedDeviceActivityLevel by whole seconds since Init, not by frame: what the
+    /// program makes of it is measured in time. Empty: k_EDeviceActivityLevel_Unknown.
+    FrameValues<int> activity;
 };
 
 /// How a call crashes the process, as a faulty client library would: a write to an unmapped

@@ -242,9 +242,12 @@ uint32_t System::GetStringTrackedDeviceProperty(vr::TrackedDeviceIndex_t unDevic
     const Device* entry = device(unDeviceIndex);
     if (entry == nullptr)
         return report(vr::TrackedProp_InvalidDevice, 0);
-    const TextProperty* property = prop == vr::Prop_ControllerType_String ? &entry->controllerType
-                                   : prop == vr::Prop_SerialNumber_String ? &entry->serialNumber
-                                                                          : nullptr;
+    const TextProperty* property =
+        prop == vr::Prop_ControllerType_String    ? &entry->controllerType
+        : prop == vr::Prop_SerialNumber_String    ? &entry->serialNumber
+        : prop == vr::Prop_TrackingSystemName_String ? &entry->trackingSystem
+        : prop == vr::Prop_ModelNumber_String     ? &entry->model
+                                                  : nullptr;
     if (property == nullptr)
         return report(vr::TrackedProp_UnknownProperty, 0);
 
@@ -419,10 +422,18 @@ uint32_t System::GetSortedTrackedDeviceIndicesOfClass(vr::ETrackedDeviceClass,
     unexpected("GetSortedTrackedDeviceIndicesOfClass");
     return 0;
 }
-vr::EDeviceActivityLevel System::GetTrackedDeviceActivityLevel(vr::TrackedDeviceIndex_t)
+vr::EDeviceActivityLevel System::GetTrackedDeviceActivityLevel(vr::TrackedDeviceIndex_t unDeviceId)
 {
-    unexpected("GetTrackedDeviceActivityLevel");
-    return vr::k_EDeviceActivityLevel_Unknown;
+    arrive("GetTrackedDeviceActivityLevel", unDeviceId, "%u", unDeviceId);
+    const Device* entry = device(unDeviceId);
+    if (entry == nullptr || entry->activity.empty())
+        return vr::k_EDeviceActivityLevel_Unknown;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::steady_clock::now() - connectedAt)
+                             .count();
+    // at() counts from 1, as frames do: second 0 is the list's first entry.
+    return static_cast<vr::EDeviceActivityLevel>(
+        entry->activity.at(static_cast<std::uint64_t>(seconds) + 1));
 }
 void System::ApplyTransform(vr::TrackedDevicePose_t*, const vr::TrackedDevicePose_t*,
                             const vr::HmdMatrix34_t*)

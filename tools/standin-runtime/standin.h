@@ -40,6 +40,8 @@ public:
     Trace snapshots;
     std::uint64_t frame = 0;
     bool cleanedUp = false;
+    /// When the connection was made: the headset's activity changes with the time since.
+    std::chrono::steady_clock::time_point connectedAt{};
     /// When each scenario event becomes available (set at the snapshot of its frame), and
     /// whether it has been handed out.
     std::vector<std::chrono::steady_clock::time_point> eventDue;
@@ -69,6 +71,9 @@ public:
                                         vr::ETrackedDeviceProperty prop,
                                         vr::ETrackedPropertyError* pError) override;
 
+    // --missing: the headset's activity level, answered from the scenario's `activity`.
+    vr::EDeviceActivityLevel GetTrackedDeviceActivityLevel(vr::TrackedDeviceIndex_t unDeviceId) override;
+
     // --haptics: traced with the monotonic clock's reading in microseconds.
     void TriggerHapticPulse(vr::TrackedDeviceIndex_t unControllerDeviceIndex, uint32_t unAxisId,
                             unsigned short usDurationMicroSec) override;
@@ -94,7 +99,6 @@ public:
                                                   vr::TrackedDeviceIndex_t* punTrackedDeviceIndexArray,
                                                   uint32_t unTrackedDeviceIndexArrayCount,
                                                   vr::TrackedDeviceIndex_t unRelativeToTrackedDeviceIndex) override;
-    vr::EDeviceActivityLevel GetTrackedDeviceActivityLevel(vr::TrackedDeviceIndex_t unDeviceId) override;
     void ApplyTransform(vr::TrackedDevicePose_t* pOutputPose,
                         const vr::TrackedDevicePose_t* pTrackedDevicePose,
                         const vr::HmdMatrix34_t* pTransform) override;

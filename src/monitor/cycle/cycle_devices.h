@@ -65,7 +65,8 @@ struct CycleDevices {
     /// The type and serial texts longer than kShortTextSize.
     PropertyText longTypes[kCycleDeviceCount];
     PropertyText longSerials[kCycleDeviceCount];
-    /// Prop_TrackingSystemName_String: not read by the cycle yet, so always empty.
+    /// Prop_TrackingSystemName_String, read with --missing once, when a device (or a base
+    /// station) is first seen (monitor/missing/missing_check.cpp); empty without the word.
     PropertyText trackingSystems[kCycleDeviceCount];
 };
 

@@ -1,6 +1,7 @@
 #include "monitor/cycle/default_log.h"
 
 #include "console_output.h"
+#include "platform/user_folders.h"
 
 #include <windows.h>
 
@@ -61,13 +62,11 @@ bool runsWithoutConsole()
 
 bool openDefaultLog(std::string_view startLine)
 {
-    const DWORD size = GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
-    if (size == 0)
+    const fs::path state = userStateFolder();
+    if (state.empty())
         return false;
-    std::wstring localAppData(size, L'\0');
-    localAppData.resize(GetEnvironmentVariableW(L"LOCALAPPDATA", localAppData.data(), size));
     std::error_code error;
-    const fs::path folder = fs::path(localAppData) / L"trackwatch";
+    const fs::path folder = state / L"trackwatch";
     fs::create_directories(folder, error);
     const fs::path log = folder / L"trackwatch.log";
     fs::path kept = log;

@@ -1,9 +1,9 @@
 #include "monitor/cycle/destination_lock.h"
 
 #include "platform/process.h"
+#include "platform/user_folders.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -83,17 +83,9 @@ fs::path destinationLockFolder()
     if (fs::path runtime = absoluteFolderFromEnvironment("XDG_RUNTIME_DIR");
         !runtime.empty() && fs::is_directory(runtime, error))
         return runtime;
-    fs::path state = absoluteFolderFromEnvironment("XDG_STATE_HOME");
-    if (state.empty()) {
-        fs::path home = absoluteFolderFromEnvironment("HOME");
-        if (home.empty())
-            if (const passwd* user = getpwuid(getuid());
-                user && user->pw_dir && user->pw_dir[0] == '/')
-                home = user->pw_dir;
-        if (home.empty())
-            return {};
-        state = home / ".local" / "state";
-    }
+    const fs::path state = userStateFolder();
+    if (state.empty())
+        return {};
     const fs::path folder = state / "trackwatch";
     fs::create_directories(folder, error);
     return fs::is_directory(folder, error) ? folder : fs::path();

@@ -1,5 +1,6 @@
 #include "monitor/cycle/destination_lock.h"
 
+#include "platform/user_folders.h"
 
 #include <windows.h>
 
@@ -85,13 +86,11 @@ DWORD WINAPI waitForTheLock(void* file)
 
 fs::path destinationLockFolder()
 {
-    const DWORD size = GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
-    if (size == 0)
+    const fs::path state = userStateFolder();
+    if (state.empty())
         return {};
-    std::wstring localAppData(size, L'\0');
-    localAppData.resize(GetEnvironmentVariableW(L"LOCALAPPDATA", localAppData.data(), size));
     std::error_code error;
-    const fs::path folder = fs::path(localAppData) / L"trackwatch";
+    const fs::path folder = state / L"trackwatch";
     fs::create_directories(folder, error);
     return fs::is_directory(folder, error) ? folder : fs::path();
 }

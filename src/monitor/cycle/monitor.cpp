@@ -12,6 +12,7 @@
 #include "monitor/ending/end_triggers.h"
 #include "monitor/headset/haptics.h"
 #include "monitor/headset/headset.h"
+#include "monitor/missing/missing_check.h"
 #include "monitor/cycle/options.h"
 #include "monitor/cycle/runtime_calls.h"
 #include "monitor/ending/shutdown.h"
@@ -224,7 +225,8 @@ int runMonitor(int argc, const char* const* argv)
     const SleepWakeUp hapticPulses{nextHapticPulse, playDueHapticPulses};
     setOscDestination(options.osc);
     prepareEndDatagrams(options.slotParams, options.battery);
-    prepareEnding({acknowledgeQuitExiting, closeRuntimeConnection});
+    prepareEnding({acknowledgeQuitExiting, closeRuntimeConnection},
+                  options.missing ? saveRememberedDevicesAtEnd : nullptr);
     startSessionRecord(options.intervalMs);
     installEndTriggers();
     const bool headset = options.haptics || options.notify;
@@ -232,6 +234,9 @@ int runMonitor(int argc, const char* const* argv)
         prepareHeadsetAlerts(options.haptics, options.notify);
     if (options.avatarCheck)
         startAvatarWatch(options);
+    // After the notifications' overlay and the record's start: its first lines go to both.
+    if (options.missing)
+        startMissingCheck(takeCycleMoment());
 
     // Constant-initialised, so its pages stay untouched zero pages but for the indices in use.
     static CycleDevices devices;
@@ -252,6 +257,8 @@ int runMonitor(int argc, const char* const* argv)
             bringAlertsIntoHeadset(devices, lost, gMoment);
         if (options.avatarCheck)
             takeAvatarNews();
+        if (options.missing)
+            checkWhatIsMissing(devices, gMoment);
         sleepUnlessEnding(options.intervalMs, options.exitWithRuntime ? &runtimeWatch : nullptr,
                           options.haptics ? &hapticPulses : nullptr);
     }

@@ -27,6 +27,8 @@ bool apply(Options& options, OptionWordId id, const char* value)
         return options.haptics = true;
     case OptionWordId::Notify:
         return options.notify = true;
+    case OptionWordId::Missing:
+        return options.missing = true;
     case OptionWordId::Record:
         options.record = true;
         options.recordPath = value;

@@ -17,6 +17,7 @@ struct Options {
     bool battery = false;
     bool haptics = false;
     bool notify = false;
+    bool missing = false;
     bool record = false;
     std::string recordPath;
     bool log = false;

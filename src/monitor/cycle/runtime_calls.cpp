@@ -73,6 +73,12 @@ bool getBoolTrackedDeviceProperty(vr::TrackedDeviceIndex_t index,
            error == vr::TrackedProp_Success;
 }
 
+int getTrackedDeviceActivityLevel(vr::TrackedDeviceIndex_t index)
+{
+    gCheckForEnd();
+    return static_cast<int>(gSystem->GetTrackedDeviceActivityLevel(index));
+}
+
 bool pollNextEvent(vr::VREvent_t& event)
 {
     gCheckForEnd();

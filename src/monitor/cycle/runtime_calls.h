@@ -52,6 +52,9 @@ float getFloatTrackedDeviceProperty(vr::TrackedDeviceIndex_t index,
 bool getBoolTrackedDeviceProperty(vr::TrackedDeviceIndex_t index,
                                   vr::ETrackedDeviceProperty property);
 
+/// GetTrackedDeviceActivityLevel, as its number (a driver may answer one the enum lacks).
+int getTrackedDeviceActivityLevel(vr::TrackedDeviceIndex_t index);
+
 /// PollNextEvent into `event`; false when none is queued.
 bool pollNextEvent(vr::VREvent_t& event);
 

@@ -42,6 +42,7 @@ constexpr int kNoticeWaitMs = 500;
 enum Phase : int { Running, OrderlyEnd, ForcedEnd };
 
 RuntimeEndCalls gRuntime;
+void (*gLastWork)() = nullptr;
 
 std::atomic<int> gTrigger{kNoTrigger};
 std::atomic<int> gPhase{Running};
@@ -91,6 +92,8 @@ EndCause causeOf(int trigger)
         gRecordEndWritten.store(true);
     }
     announceEndSent();
+    if (gLastWork != nullptr)
+        gLastWork();
     std::exit(0);
 }
 
@@ -174,9 +177,10 @@ void watchTheEnd()
 
 } // namespace
 
-void prepareEnding(RuntimeEndCalls runtime)
+void prepareEnding(RuntimeEndCalls runtime, void (*lastWork)())
 {
     gRuntime = runtime;
+    gLastWork = lastWork;
     prepareWakeEvents();
     std::thread(watchTheEnd).detach();
 }

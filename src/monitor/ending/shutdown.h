@@ -30,7 +30,11 @@ struct RuntimeEndCalls {
 /// Readies the ends (their wake-ups and the deadline's thread), before any handler is installed
 /// and after the end's datagrams are prepared (osc/send.h, prepareEndDatagrams): every end sends
 /// that one list.
-void prepareEnding(RuntimeEndCalls runtime);
+///
+/// `lastWork`, when given, is the orderly end's last step, after the datagrams and the record's
+/// end line are out: work that must not hold them up (writing --missing's list). The deadline
+/// covers it too.
+void prepareEnding(RuntimeEndCalls runtime, void (*lastWork)() = nullptr);
 
 /// A signal arrived (SIGINT, SIGBREAK, SIGTERM, SIGHUP). Async-signal-safe.
 void noteEndSignal(int signalNumber);

@@ -33,6 +33,7 @@ std::uint64_t hapticControllersFor(const CycleDevices& devices, const Alert& ale
 void noteHeadsetDevice(const CycleDevices& devices, vr::TrackedDeviceIndex_t index,
                        Transition transition, int batteryWarningPercent);
 
+
 /// The cycle's alerts, from what it noted and its lost mask, felt and read in the headset.
 void bringAlertsIntoHeadset(const CycleDevices& devices, LostMask lost, const CycleMoment& moment);
 
