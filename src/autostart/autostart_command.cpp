@@ -19,7 +19,7 @@ const struct {
      "let the OpenVR runtime start trackwatch (registers it)"},
     {"disable", AutostartAction::Disable, "stop the runtime from starting it and remove it"},
     {"status", AutostartAction::Status,
-     "show what the runtime has registered, and whether an avatar application is found"},
+     "show what is registered, and if an avatar application answers"},
     {"repair", AutostartAction::Repair,
      "register the trackwatch here instead, keeping its arguments"},
     {"--help", AutostartAction::Help, "show this text (also -h and /?)"},

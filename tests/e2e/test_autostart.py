@@ -436,7 +436,8 @@ class Autostart(E2ETest):
                                  (manifest, registry))
         run = self.autostart(session, "status")
         self.assertEqual(run.lines, self.registered(session,
-                                                    arguments="--exit-with-runtime --slot-params"))
+                                                    arguments="--exit-with-runtime --slot-params")
+                         + NO_AVATAR_APPLICATION)
 
     def test_help_and_version(self):
         session = self.session()
