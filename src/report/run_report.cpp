@@ -24,13 +24,14 @@ namespace {
 
 const char kUsage[] =
     "usage: trackwatch-report RECORD... [-o OUT.html]\n"
-    "Draws the sessions of trackwatch records (written with trackwatch --record) as one HTML\n"
-    "page and prints each device's losses. A folder stands for the newest record in it. Without\n"
-    "-o the page goes beside the last record drawn, named like it with .html for .jsonl.\n"
+    "Draws the sessions of trackwatch records (written with trackwatch --record) as\n"
+    "one HTML page and prints each device's losses. A folder stands for the newest\n"
+    "record in it. Without -o the page goes beside the last record drawn, named like\n"
+    "it with .html for .jsonl.\n"
     "  -o, --output OUT.html  where the page goes\n"
-    "  -h, --help             show this and exit\n"
+    "  -h, --help             show this and exit (also /?)\n"
     "      --version          show the version and exit\n"
-    "  --                     the words after it are records, even if they begin with -\n";
+    "  --                     later words are records, even those beginning with -\n";
 
 /// The words a mistyped option is compared with: the long ones, since a single letter is a
 /// single edit from any other.
@@ -59,7 +60,10 @@ Arguments readArguments(int argc, const char* const* argv)
     bool outputGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
-        if (optionsEnd || argument.empty() || argument[0] != '-' || argument == "-") {
+        if (!optionsEnd && argument == "/?") {
+            // What a Windows user types for help.
+            arguments.help = true;
+        } else if (optionsEnd || argument.empty() || argument[0] != '-' || argument == "-") {
             arguments.records.emplace_back(argument);
         } else if (argument == "--") {
             optionsEnd = true;

@@ -550,6 +550,8 @@ class ReportProgram(ReportTest):
             (("--help",), 0, usage),
             (("-h",), 0, usage),
             ((record, "-h"), 0, usage),
+            (("/?",), 0, usage),
+            ((record, "/?"), 0, usage),
             (("--version",), 0, f"trackwatch-report {version}"),
             ((record, "--version"), 0, f"trackwatch-report {version}"),
         ]:
@@ -567,6 +569,9 @@ class ReportProgram(ReportTest):
                 else:
                     self.assertEqual(out, first + "\n")
                 self.assertFalse((self.dir / "r.html").exists())
+        # The help fits a terminal of 80 columns.
+        help_lines = run_report("--help", cwd=self.dir).stdout.splitlines()
+        self.assertEqual([l for l in help_lines if len(l) > 80], [])
         # After "--" a name that starts with "-" is a record.
         dashed = self.write("-odd.jsonl", record.read_text())
         result = run_report("--", dashed.name, cwd=self.dir)

@@ -25,6 +25,7 @@ import test_autostart
 import test_avatar
 import test_battery
 import report_check
+import test_command_line
 import test_cycle
 import test_ending
 import test_headset
@@ -61,6 +62,10 @@ class StartupErrors(WineTest, test_startup.StartupErrors):
 class Cycle(WineTest, test_cycle.Cycle):
     test_socket_failure_is_reported_and_recovered = not_on_windows(
         "runs out of POSIX file descriptors with prlimit")(lambda self: None)
+
+
+class CommandLine(WineTest, test_command_line.CommandLine):
+    pass
 
 
 class TransitionLog(WineTest, test_log.TransitionLog):
@@ -202,6 +207,8 @@ class Autostart(WineTest, test_autostart.Autostart):
     test_manifest_in_the_users_configuration_folder = not_on_windows(
         "XDG folders; %APPDATA% is checked by every other test")(lambda self: None)
     test_warning_for_a_binary_under_usr = not_on_windows("Linux's /usr")(lambda self: None)
+    test_the_guides_sample_is_what_enable_prints = not_on_windows(
+        "the guide's sample is a Linux user's")(lambda self: None)
     test_install_into_a_prefix = not_on_windows(
         "cmake --install of the Linux build; see Package")(lambda self: None)
 
@@ -804,13 +811,15 @@ class Windowless(WineTest):
                 ended = [p for p in programs if p.poll() is not None]
                 self.assertEqual([p.returncode for p in ended], [0], attempt)
                 [running] = [p for p in programs if p.poll() is None]
-                # From here on only one sends: every cycle's datagram once.
-                time.sleep(0.5)
-                count = session.receiver.count()
-                time.sleep(2)
-                sent = session.receiver.count() - count
-                self.assertLessEqual(sent, 11, f"{sent} datagrams in 2 s at 200 ms")
-                self.assertGreaterEqual(sent, 8)
+                # From here on only one sends: every cycle's datagram once, so ten of them take
+                # at least nine intervals (two senders would take half of that). A loaded
+                # machine only stretches the time.
+                session.receiver.wait_for(session.receiver.count() + 1, timeout=harness.WAIT)
+                first = session.receiver.count()
+                started = time.monotonic()
+                session.receiver.wait_for(first + 10, timeout=harness.WAIT)
+                took = time.monotonic() - started
+                self.assertGreaterEqual(took, 9 * 0.2 - 0.1, f"10 datagrams in {took:.2f} s")
                 survivor = logs[programs.index(running)].read_text()
                 self.assertRegex(survivor, r"(?m)^trackwatch: ended the earlier trackwatchw\.exe "
                                            r"\(process \d+\)$")
@@ -1033,6 +1042,10 @@ class Package(WineTest):
             helps[program] = result.stdout
         guide = (PACKAGE / "README.txt").read_text()
         self.assertEqual(guide_check.unnamed_words(guide, helps), [])
+        # The list of options for running it by hand is whole too.
+        by_hand = guide[guide.index("\nRunning it by hand"):guide.index("\nThe first time")]
+        self.assertEqual(guide_check.unnamed_words(by_hand, {"trackwatch": helps["trackwatch"]}),
+                         [])
         # In the order a player needs them, each command as PowerShell runs it.
         steps = [".\\trackwatch-autostart.exe enable --slot-params --battery",
                  ".\\trackwatch-autostart.exe status", "%LOCALAPPDATA%\\trackwatch\\trackwatch.log",
@@ -1141,6 +1154,14 @@ class Report(unittest.TestCase):
                       "27.5 s         2.6 s       1.9 %", result.stdout)
         self.assertIn("19:15:35.137  Waist #3, Chest #4, LeftKnee #7, RightKnee #8, LeftElbow #9 "
                       "within 402 ms", result.stdout)
+
+    def test_help_as_a_windows_user_asks_for_it(self):
+        helps = [self.run_report(word) for word in ("--help", "/?")]
+        for result in helps:
+            self.assertEqual((result.returncode, result.stderr), (0, ""))
+            self.assertEqual([l for l in result.stdout.splitlines() if len(l) > 80], [])
+        self.assertEqual(helps[0].stdout, helps[1].stdout)
+        self.assertTrue(helps[0].stdout.startswith("usage: trackwatch-report"), helps[0].stdout)
 
     def test_a_missing_record(self):
         result = self.run_report("missing.jsonl")
