@@ -86,7 +86,7 @@ bool isWindowsHelpWord(std::string_view word)
     return word == "/?";
 }
 
-std::string foreignWordHint(std::string_view word, const char* next, const char* command)
+std::string foreignWordHint(std::string_view word, const char* next)
 {
     // "--port=9001" is the same word with its value.
     const std::size_t equals = word.find('=');
@@ -101,7 +101,7 @@ std::string foreignWordHint(std::string_view word, const char* next, const char*
             number = word.substr(equals + 1);
         else if (equals == std::string_view::npos && next != nullptr && isPlainNumber(next))
             number = next;
-        return std::string(" (the interval is a number alone: ") + command + " " +
+        return std::string(" (the interval is a number alone: trackwatch ") +
                std::string(number) + ")";
     }
     return {};

@@ -78,6 +78,6 @@ bool isWindowsHelpWord(std::string_view word);
 /// For a word other programs use where trackwatch has a way of its own (`--port`: `--osc`;
 /// `--interval`: the interval is a number alone), what to point at, as " (...)" for the end of
 /// the unknown option's line; "" for any other word. `next` is the argument after it (nullptr
-/// for none), whose number the interval's example shows; `command` writes that example
-/// ("trackwatch" or "trackwatch-autostart enable").
-std::string foreignWordHint(std::string_view word, const char* next, const char* command);
+/// for none), whose number the interval's example shows. Both programs point at trackwatch's own
+/// command line, where the interval is read.
+std::string foreignWordHint(std::string_view word, const char* next);

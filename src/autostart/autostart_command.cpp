@@ -81,7 +81,7 @@ std::string withSuggestion(std::string text, const std::string& typed, const cha
 /// `next` is the word after it, nullptr for none.
 std::string unknownOption(const std::string& word, const char* next)
 {
-    const std::string hint = foreignWordHint(word, next, "trackwatch-autostart enable");
+    const std::string hint = foreignWordHint(word, next);
     if (!hint.empty())
         return "unknown option " + word + hint;
     return withSuggestion("unknown option " + word, word, optionWordList().data());
@@ -92,7 +92,7 @@ std::string unknownOption(const std::string& word, const char* next)
 bool isUnknownOption(const std::string& word)
 {
     return (word.rfind("--", 0) == 0 && !isOptionWord(word)) ||
-           !foreignWordHint(word, nullptr, "").empty();
+           !foreignWordHint(word, nullptr).empty();
 }
 
 /// The word after `arguments[i]`, nullptr for none.

@@ -400,10 +400,10 @@ class Autostart(E2ETest):
               for word in ("--port", "--host", "--ip", "-p", "--address")],
             (["enable", "--interval", "500"],
              "unknown option --interval (the interval is a number alone: "
-             "trackwatch-autostart enable 500)"),
+             "trackwatch 500)"),
             (["enable", "--interval"],
              "unknown option --interval (the interval is a number alone: "
-             "trackwatch-autostart enable 500)"),
+             "trackwatch 500)"),
         ]
         session = self.session()
         for args, problem in rows:

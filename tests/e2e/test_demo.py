@@ -37,7 +37,7 @@ class Demo(unittest.TestCase):
 
     def test_the_demo_shows_the_parameters_and_the_battery(self):
         out = self.demo(ending="interrupt")
-        self.assertIn("demo: trackwatch --slot-params --battery --missing polls", out)
+        self.assertIn("demo: trackwatch --slot-params --battery polls", out)
         self.assertIn("Interrupt signal (2) received.", out)
         # The left foot is lost from 3 s on: its bit in the integer, and its Bool.
         self.assertRegex(out, r"avatar <- /avatar/parameters/OSClstrk i 4 +lost: LeftFoot")

@@ -87,7 +87,7 @@ bool looksMeantAsOption(const char* argument)
 /// `next` is the argument after it, nullptr for none.
 std::string unknownOptionLine(const char* argument, const char* next)
 {
-    const std::string hint = foreignWordHint(argument, next, "trackwatch");
+    const std::string hint = foreignWordHint(argument, next);
     if (!hint.empty())
         return std::string("unknown option ") + argument + hint;
     const OptionWordRows rows = optionWords();
