@@ -17,6 +17,7 @@ import time
 import unittest
 from pathlib import Path
 
+import harness
 from harness import E2ETest, expected_cycle_calls, steady_cycle_system_calls
 
 
@@ -147,7 +148,11 @@ class MissingTest(E2ETest):
         while not (log.exists() and log.stat().st_size > 0):
             self.assertLess(time.monotonic(), deadline, "strace did not attach")
             time.sleep(0.01)
-        self.assertEqual(watched.end()[0], 0)
+        status = watched.end()[0]
+        # The sanitizers' leak check refuses to run under ptrace and ends the process with 1;
+        # what is checked here is the order of the end's calls, which strace saw whole.
+        sanitized = b"__asan_init" in harness.BINARY.read_bytes()
+        self.assertIn(status, (0, 1) if sanitized else (0,))
         tracer.wait(timeout=10)
         return ["rename" if m.group(1).startswith("rename") else "sendto"
                 for m in re.finditer(r"^\d+\s+(sendto|sendmmsg|rename\w*)\(", log.read_text(),

@@ -12,6 +12,7 @@ import unittest
 from pathlib import Path
 
 from harness import BUILD, E2ETest, assert_clean_shutdown
+from report_check import REPORT
 
 # Frames 1-6 (the last character holds afterwards). Two left-foot trackers disagree; the waist
 # is switched off in frames 3-4; the first left foot and the chest drop together in frame 3;
@@ -542,7 +543,7 @@ class Record(E2ETest):
             events = [line["event"] for line in read_record(session.dir / name)]
             self.assertEqual((events[0], events[-1]), ("start", "end"), name)
             self.assertEqual((events.count("start"), events.count("end")), (1, 1), name)
-            report = subprocess.run([BUILD / "trackwatch-report", session.dir / name],
+            report = subprocess.run([REPORT, session.dir / name],
                                     capture_output=True, text=True, timeout=60)
             self.assertEqual(report.returncode, 0, report.stderr)
 

@@ -23,7 +23,7 @@ from report_check import (BAR_HEIGHT, BAR_OFFSET, AXIS_HEIGHT, DEMO_RECORD, DEMO
                           FIXTURE, LOST_COLOUR, OFF_COLOUR,
                           PLOT_WIDTH, PLOT_X, ROW_PITCH, device_facts, drawn_rects, expected_rects,
                           newest_first, page_timelines, png_text, read_png, read_record,
-                          run_report, with_png_text)
+                          REPORT, run_report, with_png_text)
 
 START = '{"event":"start","version":"0.1.0","time":"%s","interval_ms":200}'
 DEVICE = ('{"event":"device","t_ms":%d,"time":"%s","index":%d,'
@@ -469,6 +469,8 @@ class ReportProgram(ReportTest):
             f"trackwatch-report: {Path('sessions') / 'trackwatch-20261222-200000-2.jsonl'} has no "
             "start line: not a trackwatch record", "trackwatch-report: nothing written"])
 
+    @unittest.skipIf(b"__asan_init" in REPORT.read_bytes(),
+                     "the sanitizers reserve more address space than the limit leaves")
     def test_running_out_of_memory_while_drawing(self):
         # 150 sessions of 400 devices each (an index whose serial changes every line): 60,000
         # rows, a page of some 88 MB, more than 80 MB of address space allows; reading fits.
