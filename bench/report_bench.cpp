@@ -1,5 +1,6 @@
 // trackwatch-report on the largest record it is meant for: an 8-hour session with a million
-// device lines (twelve trackers flickering all evening). Figures, not limits: BENCHMARKS.md.
+// device lines (twelve trackers flickering all evening), and a million lines whose device at
+// one index changes serial every line. Figures, not limits: BENCHMARKS.md.
 
 #include "report/record_reader.h"
 #include "report/report_page.h"
@@ -27,17 +28,22 @@ const char* const kSlots[] = {"LeftHand",  "RightHand",  "Waist",        "Chest"
                               "LeftFoot",  "RightFoot",  "LeftKnee",     "RightKnee",
                               "LeftElbow", "RightElbow", "LeftShoulder", "RightShoulder"};
 
+std::string startLine()
+{
+    return nlohmann::json{{"event", "start"},
+                          {"version", "0.1.0"},
+                          {"time", "2026-12-22T19:04:05.123+01:00"},
+                          {"interval_ms", 200}}
+               .dump() +
+           "\n";
+}
+
 const std::string& bigRecord()
 {
     static const std::string text = [] {
         std::mt19937 random(20261222);
         std::string states[13];
-        std::string out = nlohmann::json{{"event", "start"},
-                                         {"version", "0.1.0"},
-                                         {"time", "2026-12-22T19:04:05.123+01:00"},
-                                         {"interval_ms", 200}}
-                              .dump() +
-                          "\n";
+        std::string out = startLine();
         for (int line = 0; line < kDeviceLines; ++line) {
             const int index = 1 + static_cast<int>(random() % 12);
             std::string& state = states[index];
@@ -64,12 +70,66 @@ const std::string& bigRecord()
     return text;
 }
 
+/// A million lines of one index whose serial changes each line: every line is another device.
+const std::string& changingSerialRecord()
+{
+    static const std::string text = [] {
+        std::string out = startLine();
+        for (int line = 0; line < kDeviceLines; ++line)
+            out += nlohmann::json{{"event", "device"},
+                                  {"t_ms", std::int64_t{line} * kSessionMs / kDeviceLines},
+                                  {"time", "2026-12-22T19:04:05.123+01:00"},
+                                  {"index", 3},
+                                  {"slot", "Waist"},
+                                  {"type", "vive_tracker_waist"},
+                                  {"serial", "LHR-" + std::to_string(line)},
+                                  {"state", line % 2 == 0 ? "tracking" : "lost"}}
+                       .dump() +
+                   "\n";
+        return out;
+    }();
+    return text;
+}
+
+void timeReading(benchmark::State& state, const std::string& text)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readRecordText("record.jsonl", text));
+    state.counters["record_MB"] = static_cast<double>(text.size()) / 1e6;
+}
+
+void readChangingSerials(benchmark::State& state)
+{
+    timeReading(state, changingSerialRecord());
+}
+BENCHMARK(readChangingSerials)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void summarizeChangingSerials(benchmark::State& state)
+{
+    const std::vector<RecordFile> files = {readRecordText("serials.jsonl", changingSerialRecord())};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(reportSessions(files));
+}
+BENCHMARK(summarizeChangingSerials)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void drawChangingSerials(benchmark::State& state)
+{
+    const std::vector<RecordFile> files = {readRecordText("serials.jsonl", changingSerialRecord())};
+    const std::vector<SessionReport> sessions = reportSessions(files);
+    std::size_t pageSize = 0;
+    std::size_t textSize = 0;
+    for (auto _ : state) {
+        pageSize = reportPage(files, sessions).size();
+        textSize = reportText(sessions).size();
+    }
+    state.counters["page_MB"] = static_cast<double>(pageSize) / 1e6;
+    state.counters["text_MB"] = static_cast<double>(textSize) / 1e6;
+}
+BENCHMARK(drawChangingSerials)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void readBigRecord(benchmark::State& state)
 {
-    const std::string& text = bigRecord();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(readRecordText("big.jsonl", text));
-    state.counters["record_MB"] = static_cast<double>(text.size()) / 1e6;
+    timeReading(state, bigRecord());
 }
 BENCHMARK(readBigRecord)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -16,8 +16,8 @@ constexpr OptionWord kRows[] = {
      "warn of low batteries and send each body part's battery level", nullptr,
      EnablePassing::Asked, 4, nullptr, "start trackwatch with --battery"},
     {OptionWordId::Haptics, "--haptics", nullptr,
-     "vibrate the hand controllers when a body part stays lost, a device is switched off or a\n"
-     "                         battery runs low",
+     "vibrate the hand controllers when a body part stays lost, a device is switched off or a "
+     "battery runs low",
      nullptr, EnablePassing::Asked, 5, nullptr, "start trackwatch with --haptics"},
     {OptionWordId::Notify, "--notify", nullptr,
      "show the same moments as notifications in the headset", nullptr, EnablePassing::Asked, 6,
@@ -27,10 +27,10 @@ constexpr OptionWord kRows[] = {
      "                         next which is missing, or which driver the runtime blocks",
      nullptr, EnablePassing::Asked, 9, nullptr, "start trackwatch with --missing"},
     {OptionWordId::Record, "--record", "PATH",
-     "write a session record (JSON Lines): into a new file if PATH is a folder or does not end\n"
-     "                         in .jsonl (the folder is created), else to PATH, appended to",
+     "write a session record (JSON Lines): into a new file if PATH is a folder or does not end "
+     "in .jsonl (the folder is created), else to PATH, appended to",
      nullptr, EnablePassing::Asked, 2, nullptr,
-     "start trackwatch with --record and the per-user sessions folder"},
+     "start trackwatch with --record and the user's sessions folder"},
     {OptionWordId::Osc, "--osc", "HOST:PORT",
      "send to HOST:PORT (an IPv4 address or localhost) instead of 127.0.0.1:9000",
      "HOST:PORT, an IPv4 address or localhost and a port 1-65535", EnablePassing::Asked, 3,
@@ -45,7 +45,7 @@ constexpr OptionWord kRows[] = {
      "HOST:PORT", "start trackwatch with --oscquery HOST:PORT"},
     {OptionWordId::Log, "--log", "PATH", "also write every line shown to the file PATH, appended to",
      nullptr, EnablePassing::No, 0, nullptr, nullptr},
-    {OptionWordId::Help, "--help", nullptr, "show this text and exit", nullptr, EnablePassing::No,
+    {OptionWordId::Help, "--help", nullptr, "show this text and exit (also -h and /?)", nullptr, EnablePassing::No,
      0, nullptr, nullptr},
     {OptionWordId::Version, "--version", nullptr, "show the version and exit", nullptr,
      EnablePassing::No, 0, nullptr, nullptr},
@@ -60,7 +60,52 @@ constexpr bool idsInRowOrder()
 }
 static_assert(idsInRowOrder(), "optionWord() finds a row by its id's number");
 
+enum class ForeignWord : std::uint8_t { Destination, Interval };
+
+/// Words other programs use, which trackwatch reads as unknown options.
+constexpr struct {
+    const char* word;
+    ForeignWord meant;
+} kForeignWords[] = {
+    {"--port", ForeignWord::Destination}, {"--host", ForeignWord::Destination},
+    {"--ip", ForeignWord::Destination},   {"-p", ForeignWord::Destination},
+    {"--address", ForeignWord::Destination}, {"--interval", ForeignWord::Interval},
+};
+
+/// Digits alone, few enough to be a number someone typed.
+bool isPlainNumber(std::string_view text)
+{
+    return !text.empty() && text.size() <= 10 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 } // namespace
+
+bool isWindowsHelpWord(std::string_view word)
+{
+    return word == "/?";
+}
+
+std::string foreignWordHint(std::string_view word, const char* next)
+{
+    // "--port=9001" is the same word with its value.
+    const std::size_t equals = word.find('=');
+    const std::string_view name = word.substr(0, equals);
+    for (const auto& foreign : kForeignWords) {
+        if (name != foreign.word)
+            continue;
+        if (foreign.meant == ForeignWord::Destination)
+            return " (to send elsewhere: --osc HOST:PORT)";
+        std::string_view number = "500";
+        if (equals != std::string_view::npos && isPlainNumber(word.substr(equals + 1)))
+            number = word.substr(equals + 1);
+        else if (equals == std::string_view::npos && next != nullptr && isPlainNumber(next))
+            number = next;
+        return std::string(" (the interval is a number alone: trackwatch ") +
+               std::string(number) + ")";
+    }
+    return {};
+}
 
 OptionWordRows optionWords()
 {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // Every option word of trackwatch, once: what trackwatch reads and shows in --help, and what
@@ -64,3 +65,19 @@ const OptionWord& optionWord(OptionWordId id);
 
 /// The rows enable passes on (Always and Asked), in enable's order, ending in nullptr.
 const OptionWord* const* enableOptionWords();
+
+// The interval, trackwatch's one argument without a word, in milliseconds: anything shorter
+// polls at the shortest, and longer than the longest is no interval anyone means (trackwatch
+// says so and keeps it; enable refuses it).
+constexpr std::uint32_t kMinPollIntervalMs = 200;
+constexpr std::uint32_t kLongestMeantIntervalMs = 60000;
+
+/// Whether `word` is a help word of a Windows user's, "/?", which every program takes as -h.
+bool isWindowsHelpWord(std::string_view word);
+
+/// For a word other programs use where trackwatch has a way of its own (`--port`: `--osc`;
+/// `--interval`: the interval is a number alone), what to point at, as " (...)" for the end of
+/// the unknown option's line; "" for any other word. `next` is the argument after it (nullptr
+/// for none), whose number the interval's example shows. Both programs point at trackwatch's own
+/// command line, where the interval is read.
+std::string foreignWordHint(std::string_view word, const char* next);

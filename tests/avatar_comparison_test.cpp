@@ -58,7 +58,7 @@ TEST(CompareAvatar, GivesTheLinesOfEachAvatar)
          {"takes 3 of the 13 parameters trackwatch sends"}, false},
         {"the Int alone without words", {{"OSClstrk", "i"}}, none, {},
          {"takes 1 of the 1 parameters trackwatch sends"}, false},
-        {"none of ours, others ignored", {{"VRCEmote", "i"}, {"GestureLeft", "i"}}, both, {},
+        {"none of ours, others ignored", {{"Emote", "i"}, {"GestureLeft", "i"}}, both, {},
          {"takes 0 of the 26 parameters trackwatch sends",
           "none of the parameters trackwatch sends"},
          true},
@@ -97,7 +97,8 @@ TEST(CompareAvatar, GivesTheLinesOfEachAvatar)
          {"takes 1 of the 13 parameters trackwatch sends",
           "OSClstrk/LeftFeet is not a parameter trackwatch sends (did you mean OSClstrk/LeftFoot?)",
           "OSCLstrk/LeftFoot is not a parameter trackwatch sends (did you mean OSClstrk/LeftFoot?)",
-          "osclstrk/WAIST is not a parameter trackwatch sends (did you mean OSClstrk/Waist?)",
+          // seven letters of the other case: too far for a guess
+          "osclstrk/WAIST is not a parameter trackwatch sends",
           "OSClstrkSomethingElse is not a parameter trackwatch sends"},
          true},
         {"a stale stored configuration names those sent that it lacks",

@@ -84,15 +84,57 @@ TEST(Options, WordsMeantAsOptionsAreWarnedOfAndReadAsTheInterval)
         std::uint32_t intervalMs;
     } rows[] = {
         {{"-help"}, {"unknown option -help (did you mean --help?)"}, 200},
-        {{"-1"}, {}, 4294967295u},             // a sign and digits are a number, not a word
+        // a sign and digits are a number, not a word (and over a minute)
+        {{"-1"}, {"interval -1 is 4294967295 ms between polls, over a minute"}, 4294967295u},
         {{"-"}, {}, 200},                      // a dash alone is no word either
         {{"-h"}, {}, 200},                     // --help's short form
-        {{"/?", "500"}, {"unknown option /? (did you mean --help?)"}, 200},
+        {{"/?", "500"}, {}, 500},              // and the Windows user's
         {{"500", "-x"}, {"unknown option -x"}, 500},
+        // Words of other programs point at trackwatch's own way, and stay the interval.
+        {{"--port", "9001"}, {"unknown option --port (to send elsewhere: --osc HOST:PORT)"}, 200},
+        {{"-p", "9001"}, {"unknown option -p (to send elsewhere: --osc HOST:PORT)"}, 200},
+        {{"--host=10.0.0.2"}, {"unknown option --host=10.0.0.2 (to send elsewhere: --osc "
+                               "HOST:PORT)"}, 200},
+        {{"--interval", "750"}, {"unknown option --interval (the interval is a number alone: "
+                                 "trackwatch 750)"}, 200},
+        {{"--interval=750"}, {"unknown option --interval=750 (the interval is a number alone: "
+                              "trackwatch 750)"}, 200},
+        {{"--interval", "-5"}, {"unknown option --interval (the interval is a number alone: "
+                                "trackwatch 500)"}, 200},
+        {{"--interval"}, {"unknown option --interval (the interval is a number alone: "
+                          "trackwatch 500)"}, 200},
+        {{"--intervals"}, {"unknown option --intervals"}, 200},
     };
     for (const auto& row : rows) {
         const Options options = parse(row.arguments);
         EXPECT_EQ(options.warnings, row.warnings) << ::testing::PrintToString(row.arguments);
         EXPECT_EQ(options.intervalMs, row.intervalMs) << ::testing::PrintToString(row.arguments);
+    }
+    EXPECT_TRUE(parse({"/?"}).showHelp);
+    // As an option's value it is the value it always was.
+    EXPECT_EQ(parse({"--record", "/?"}).recordPath, "/?");
+}
+
+TEST(Options, AnIntervalOverAMinuteIsSaidAndKept)
+{
+    const struct {
+        const char* argument;
+        std::uint32_t intervalMs;
+        bool said;
+    } rows[] = {
+        {"60000", 60000, false},
+        {"60001", 60001, true},
+        {"-5", 4294967291u, true},
+        {"99999999999", 2147483647u, true}, // saturates, as the C library's atoi does
+        {"70000ms", 70000, true},
+        {"150", 200, false},
+    };
+    for (const auto& row : rows) {
+        const Options options = parse({"--slot-params", row.argument});
+        EXPECT_EQ(options.intervalMs, row.intervalMs) << row.argument;
+        const std::vector<std::string> said = {std::string("interval ") + row.argument + " is " +
+                                               std::to_string(row.intervalMs) +
+                                               " ms between polls, over a minute"};
+        EXPECT_EQ(options.warnings, row.said ? said : std::vector<std::string>{}) << row.argument;
     }
 }

@@ -120,6 +120,71 @@ TEST(RecordReading, ALineThatCannotBeReadIsSkippedAndCounted)
     }
 }
 
+/// The line with its "time" damaged past reading.
+std::string timeless(std::string line)
+{
+    const std::size_t at = line.find("\"time\":\"") + 8;
+    line.replace(at, line.find('"', at) - at, "19:04;05");
+    return line;
+}
+
+TEST(RecordReading, AStartLineIsReadWithWhatItHolds)
+{
+    const std::string start = startLine();
+    const auto withField = [&](const char* field, const nlohmann::json& value) {
+        nlohmann::json line = nlohmann::json::parse(start);
+        if (value.is_discarded())
+            line.erase(field);
+        else
+            line[field] = value;
+        return line.dump() + "\n";
+    };
+    const nlohmann::json dropped = nlohmann::json::value_t::discarded;
+    const struct {
+        const char* name;
+        std::string start;
+        std::vector<std::string> notes;
+    } rows[] = {
+        {"a bit flipped in its time", withField("time", "2026-12-22T19:04;05.123+01:00"),
+         {"\"time\" is \"2026-12-22T19:04;05.123+01:00\", not a local time like "
+          "2026-12-22T19:04:05.123+01:00; the start taken from line 3 less its \"t_ms\""}},
+        {"no time", withField("time", dropped),
+         {"no \"time\"; the start taken from line 3 less its \"t_ms\""}},
+        {"a time that is no text", withField("time", 17),
+         {"\"time\" is 17, not text; the start taken from line 3 less its \"t_ms\""}},
+        {"no version", withField("version", dropped), {"no \"version\"; read without it"}},
+        {"an interval as text", withField("interval_ms", "200"),
+         {"\"interval_ms\" is \"200\", not a whole number 0 to 4611686018427387903; read "
+          "without it"}},
+    };
+    for (const auto& row : rows) {
+        // The first line after the start has no time either: the second one's gives the start.
+        const RecordFile file = readRecordText(
+            "r.jsonl", row.start + timeless(deviceLine(0, kHand, "tracking")) +
+                           deviceLine(2000, kHand, "lost") + batteryLine(2500, kHand, 0.5) +
+                           deviceLine(3000, kHand, "tracking") + endLine(9000));
+        EXPECT_EQ(file.skippedCount, 0u) << row.name;
+        ASSERT_EQ(file.sessions.size(), 1u) << row.name;
+        const RecordSession& session = file.sessions[0];
+        EXPECT_EQ(formatClock(session.start.wallMs, true), "19:04:05.123") << row.name;
+        EXPECT_EQ(session.start.utcOffsetMinutes, 60) << row.name;
+        ASSERT_EQ(session.changes.size(), 3u) << row.name;
+        EXPECT_EQ(formatClock(session.changes[0].wallMs, true), "19:04:05.123") << row.name;
+        EXPECT_EQ(formatClock(session.changes[1].wallMs, true), "19:04:07.123") << row.name;
+        EXPECT_EQ(formatClock(session.batteries.at(0).wallMs, true), "19:04:07.623") << row.name;
+        EXPECT_EQ(session.lastMs, 9000) << row.name;
+        EXPECT_TRUE(session.ended) << row.name;
+        EXPECT_EQ(session.version, row.name == std::string("no version") ? "" : "0.1.0");
+        EXPECT_EQ(session.intervalMs,
+                  row.name == std::string("an interval as text") ? kUnknownInterval : 200);
+        ASSERT_EQ(file.mended.size(), row.notes.size()) << row.name;
+        for (std::size_t i = 0; i < row.notes.size(); ++i) {
+            EXPECT_EQ(file.mended[i].line, 1u) << row.name;
+            EXPECT_EQ(file.mended[i].reason, row.notes[i]) << row.name;
+        }
+    }
+}
+
 TEST(RecordReading, LinesOutsideASession)
 {
     const std::string badStart =
@@ -139,10 +204,12 @@ TEST(RecordReading, LinesOutsideASession)
          startLine() + endLine(10) + deviceLine(20, kHand, "lost") + endLine(30),
          1,
          {"after the session's end line", "after the session's end line"}},
-        {"a start line that cannot be read takes its session's lines with it",
-         nineSeconds() + badStart + deviceLine(0, kHand, "lost") + endLine(40),
+        {"a start line whose time no line of its session gives takes its lines with it",
+         nineSeconds() + badStart + timeless(deviceLine(0, kHand, "lost")) +
+             timeless(endLine(40)),
          1,
-         {"\"time\" is \"yesterday\", not a local time",
+         {"\"time\" is \"yesterday\", not a local time like 2026-12-22T19:04:05.123+01:00, and "
+          "no line of its session has one",
           "in a session whose start line was skipped",
           "in a session whose start line was skipped"}},
         {"a session's lines need no end line before the next start",
@@ -264,6 +331,7 @@ TEST(RecordReading, AFarOffLastLineTakesItsPlaceFromItsTime)
     };
     constexpr std::int64_t kDay = 86400000;
     constexpr std::int64_t kMillionDays = 1000000 * kDay;
+    constexpr std::int64_t kFarAhead = (std::int64_t{1} << 62) - 10000;
     const std::string before = startLine() + deviceLine(0, kHand, "tracking") +
                                deviceLine(1000, kHand, "lost");
     const struct {
@@ -287,6 +355,22 @@ TEST(RecordReading, AFarOffLastLineTakesItsPlaceFromItsTime)
         // less than a day apart: t_ms holds, as for any last line
         {"23 hours off", before + moved(endLine(5000), 5000, 5000 + 23 * 3600000), 5000 + 23 * 3600000,
          true},
+        // every line after the start near 2^62: the run of them takes its places from the times
+        {"every line far ahead, ended",
+         startLine() + moved(deviceLine(0, kHand, "tracking"), 0, kFarAhead) +
+             moved(deviceLine(1000, kHand, "lost"), 1000, kFarAhead + 1000) +
+             moved(batteryLine(1500, kHand, 0.5), 1500, kFarAhead + 1500) +
+             moved(endLine(5000), 5000, kFarAhead + 5000),
+         5000, true},
+        {"every line far ahead, no end line",
+         startLine() + moved(deviceLine(0, kHand, "tracking"), 0, kFarAhead) +
+             moved(deviceLine(1000, kHand, "lost"), 1000, kFarAhead + 1000) +
+             moved(batteryLine(4000, kHand, 0.5), 4000, kFarAhead + 4000),
+         4000, false},
+        {"the far run after good lines",
+         before + moved(deviceLine(3000, kLeftFoot, "lost"), 3000, kFarAhead + 3000) +
+             moved(deviceLine(4000, kLeftFoot, "tracking"), 4000, kFarAhead + 4000),
+         4000, false},
     };
     for (const auto& row : rows) {
         const RecordFile file = readRecordText("r.jsonl", row.record);
@@ -296,8 +380,17 @@ TEST(RecordReading, AFarOffLastLineTakesItsPlaceFromItsTime)
         EXPECT_EQ(session.ended, row.ended) << row.name;
         for (const StateChange& change : session.changes)
             EXPECT_LE(change.tMs, row.lastMs) << row.name;
+        const bool farRun = std::string(row.name).rfind("every line far ahead", 0) == 0;
         for (const BatteryReading& reading : session.batteries)
-            EXPECT_EQ(reading.tMs, row.lastMs) << row.name;
+            if (!farRun)
+                EXPECT_EQ(reading.tMs, row.lastMs) << row.name;
+        // Each line of a far run where its time puts it.
+        if (farRun) {
+            ASSERT_EQ(session.changes.size(), 2u) << row.name;
+            EXPECT_EQ(session.changes[0].tMs, 0) << row.name;
+            EXPECT_EQ(session.changes[1].tMs, 1000) << row.name;
+            EXPECT_EQ(session.batteries.at(0).tMs, row.ended ? 1500 : 4000) << row.name;
+        }
     }
 }
 

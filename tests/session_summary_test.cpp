@@ -217,3 +217,46 @@ TEST(SessionSummary, SessionsNewestFirst)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SessionSummary, AtMostSoManyDevicesAreShown)
+{
+    // An index whose serial changes with every line: each line is another device. Device n
+    // is lost for n + 1 ms, but the last one for none (the session ends at its line), so the
+    // ones lost longest are the 500 before the last.
+    const std::size_t count = kMostShownDevices + 100;
+    std::string record = startLine();
+    std::vector<std::string> serials;
+    for (std::size_t n = 0; n < count; ++n)
+        serials.push_back("LHR-" + std::to_string(n));
+    std::int64_t tMs = 0;
+    for (std::size_t n = 0; n < count; ++n) {
+        const Device device{3, "Waist", "vive_tracker_waist", serials[n].c_str()};
+        record += deviceLine(tMs, device, "lost");
+        tMs += static_cast<std::int64_t>(n) + 1;
+    }
+    const std::vector<RecordFile> files = {readRecordText("r.jsonl", record)};
+    const std::vector<SessionReport> reports = reportSessions(files);
+    ASSERT_EQ(reports.size(), 1u);
+    const SessionReport& report = reports[0];
+    EXPECT_EQ(report.devicesNotShown, 100u);
+    ASSERT_EQ(report.deviceOrder.size(), kMostShownDevices);
+    // The ones lost longest, in the drawing's order (by index, then as they came).
+    for (std::size_t i = 0; i < report.deviceOrder.size(); ++i)
+        EXPECT_EQ(report.deviceOrder[i], 99 + i);
+    EXPECT_NE(reportText(reports).find("  and 100 more devices, not shown: the 500 lost longest"),
+              std::string::npos);
+    EXPECT_NE(reportPage(files, reports).find("data-devices-not-shown=\"100\""),
+              std::string::npos);
+
+    // One fewer than that many: all of them.
+    const std::string fewer = record.substr(0, record.find("\"LHR-" + std::to_string(kMostShownDevices) + "\""));
+    const std::vector<RecordFile> shorter = {
+        readRecordText("r.jsonl", fewer.substr(0, fewer.rfind('\n') + 1))};
+    const std::vector<SessionReport> all = reportSessions(shorter);
+    EXPECT_EQ(all.at(0).devicesNotShown, 0u);
+    EXPECT_EQ(all.at(0).deviceOrder.size(), kMostShownDevices);
+}
+
+} // namespace

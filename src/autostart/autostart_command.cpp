@@ -3,8 +3,10 @@
 #include "option_suggestion.h"
 #include "osc/osc_destination.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -14,13 +16,13 @@ const struct {
     const char* help;
 } kCommands[] = {
     {"enable", AutostartAction::Enable,
-     "register trackwatch with the OpenVR runtime and let the runtime start it"},
+     "let the OpenVR runtime start trackwatch (registers it)"},
     {"disable", AutostartAction::Disable, "stop the runtime from starting it and remove it"},
     {"status", AutostartAction::Status,
-     "show what the runtime has registered, and whether an avatar application is found"},
+     "show what is registered, and if an avatar application answers"},
     {"repair", AutostartAction::Repair,
-     "register the trackwatch in this folder instead, with the registered arguments"},
-    {"--help", AutostartAction::Help, "show this text (also -h)"},
+     "register the trackwatch here instead, keeping its arguments"},
+    {"--help", AutostartAction::Help, "show this text (also -h and /?)"},
     {"--version", AutostartAction::Version, "show the version"},
 };
 
@@ -76,9 +78,37 @@ std::string withSuggestion(std::string text, const std::string& typed, const cha
     return text;
 }
 
-std::string unknownOption(const std::string& word)
+/// `next` is the word after it, nullptr for none.
+std::string unknownOption(const std::string& word, const char* next)
 {
+    const std::string hint = foreignWordHint(word, next);
+    if (!hint.empty())
+        return "unknown option " + word + hint;
     return withSuggestion("unknown option " + word, word, optionWordList().data());
+}
+
+/// A word said to be an unknown option: one with two dashes that is none of ours, or a word
+/// another program uses for something of ours ("-p").
+bool isUnknownOption(const std::string& word)
+{
+    return (word.rfind("--", 0) == 0 && !isOptionWord(word)) ||
+           !foreignWordHint(word, nullptr).empty();
+}
+
+/// The word after `arguments[i]`, nullptr for none.
+const char* wordAfter(const std::vector<std::string>& arguments, std::size_t i)
+{
+    return i + 1 < arguments.size() ? arguments[i + 1].c_str() : nullptr;
+}
+
+/// An interval enable passes on: digits alone, up to the longest anyone means. trackwatch
+/// reads "-5" as 4294967291 ms; a registration should not hand it that.
+bool isMeantInterval(const std::string& word)
+{
+    if (word.empty() || word.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const std::size_t digits = word.size() - std::min(word.find_first_not_of('0'), word.size());
+    return digits <= 5 && std::stoul(word) <= kLongestMeantIntervalMs;
 }
 
 /// The value given to enable with `option`, as trackwatch reads it back; false with `problem`
@@ -134,6 +164,12 @@ bool readEnableWords(const std::vector<std::string>& arguments, AutostartCommand
             return false;
         }
         if (isIntervalWord(word)) {
+            if (!isMeantInterval(word)) {
+                problem = "interval " + word + " is not a number of milliseconds from " +
+                          std::to_string(kMinPollIntervalMs) + " to " +
+                          std::to_string(kLongestMeantIntervalMs) + "; nothing changed";
+                return false;
+            }
             if (!command.interval.empty()) {
                 problem = "enable takes one interval, not " + command.interval + " and " + word;
                 return false;
@@ -141,8 +177,8 @@ bool readEnableWords(const std::vector<std::string>& arguments, AutostartCommand
             command.interval = word;
             continue;
         }
-        if (word.rfind("--", 0) == 0 && !isOptionWord(word)) {
-            problem = unknownOption(word);
+        if (isUnknownOption(word)) {
+            problem = unknownOption(word, wordAfter(arguments, i));
             return false;
         }
         if (isOptionWord(word)) {
@@ -181,7 +217,7 @@ bool parseAutostartCommand(const std::vector<std::string>& arguments, AutostartC
     problem.clear();
     // Asking for help anywhere is asking for help, also after a command or a wrong word.
     for (std::size_t i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == "--help" || arguments[i] == "-h") {
+        if (arguments[i] == "--help" || arguments[i] == "-h" || isWindowsHelpWord(arguments[i])) {
             command.action = AutostartAction::Help;
             return true;
         }
@@ -199,8 +235,8 @@ bool parseAutostartCommand(const std::vector<std::string>& arguments, AutostartC
         }
     }
     if (!known) {
-        if (first.rfind("--", 0) == 0 && !isOptionWord(first))
-            problem = unknownOption(first);
+        if (isUnknownOption(first))
+            problem = unknownOption(first, wordAfter(arguments, 1));
         else if (first[0] == '-' || isIntervalWord(first))
             problem = "no command before " + first + " (enable, disable, status or repair)";
         else
@@ -230,8 +266,8 @@ bool parseAutostartCommand(const std::vector<std::string>& arguments, AutostartC
     }
     if (arguments.size() > 2) {
         const std::string& extra = arguments[2];
-        if (extra.rfind("--", 0) == 0 && !isOptionWord(extra))
-            problem = unknownOption(extra);
+        if (isUnknownOption(extra))
+            problem = unknownOption(extra, wordAfter(arguments, 2));
         else
             problem = first + " takes no more words, not " + extra;
         return false;
@@ -273,7 +309,7 @@ std::string autostartUsage()
     for (const auto& entry : kCommands)
         line(entry.word, entry.help);
     usage += "\nenable's words, in any order:\n";
-    line("interval_ms", "the interval trackwatch polls at (default 200)");
+    line("interval_ms", "the interval trackwatch polls at, up to 60000 (default 200)");
     for (const OptionWord* const* option = enableOptionWords(); *option; ++option) {
         if ((*option)->enable != EnablePassing::Asked)
             continue;

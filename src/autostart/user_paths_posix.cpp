@@ -63,11 +63,12 @@ bool canRunProgram(const fs::path& program, std::string& why)
 
 std::string launchLocationWarning(const fs::path& binary)
 {
-    // The runtime runs in a container of its own and is reported to skip programs there.
+    // The runtime starts its programs in a container that mounts a /usr of its own, where the
+    // program registered is not.
     const std::string text = binary.string();
     if (text.rfind("/usr/", 0) != 0)
         return {};
-    return "Warning: the OpenVR runtime is reported not to start programs under /usr, such as " +
-           text + ". Install trackwatch under your home folder instead, for example with "
-                  "cmake --install build --prefix ~/.local, and run enable from there.";
+    return "trackwatch-autostart: " + text +
+           " is under /usr, which the runtime's container replaces with its own; install under "
+           "your home folder";
 }

@@ -97,23 +97,23 @@ std::optional<FoundApplication> readApplication(const std::vector<OscQueryServic
     return std::nullopt;
 }
 
-std::vector<std::string> applicationLines(const FoundApplication& found,
-                                          const AvatarCheckSettings& settings)
+/// The application's listening address beside ours closes each avatar's lines: a reader of
+/// the last avatar's lines sees it without looking back to when the application was found.
+std::string differingLine(const FoundApplication& found, const AvatarCheckSettings& settings)
 {
-    std::vector<std::string> lines{applicationFoundLine(found.hostInfo.name, found.hostInfo.oscPort)};
-    const std::string differing = differingDestinationLine(
-        found.hostInfo.oscIp, found.hostInfo.oscPort, settings.oscHost, settings.oscPort);
-    if (!differing.empty())
-        lines.push_back(differing);
-    return lines;
+    return differingDestinationLine(found.hostInfo.oscIp, found.hostInfo.oscPort,
+                                    settings.oscHost, settings.oscPort);
 }
 
-void tellAvatar(const OscQueryAvatarTree& tree, const AvatarCheckSettings& settings,
-                const AvatarCheckSinks& sinks)
+void tellAvatar(const FoundApplication& found, const OscQueryAvatarTree& tree,
+                const AvatarCheckSettings& settings, const AvatarCheckSinks& sinks)
 {
     const AvatarOutcome outcome = checkAvatar(tree, settings.words);
     for (const std::string& line : outcome.lines)
         sinks.say(line);
+    const std::string differing = differingLine(found, settings);
+    if (!differing.empty())
+        sinks.say(differing);
     if (sinks.avatarRead)
         sinks.avatarRead(outcome);
 }
@@ -141,7 +141,7 @@ void followAvatar(const FoundApplication& found, const AvatarCheckSettings& sett
             return;
         }
         id = tree.avatarId;
-        tellAvatar(tree, settings, sinks);
+        tellAvatar(found, tree, settings, sinks);
     }
 }
 
@@ -169,9 +169,8 @@ void runAvatarCheck(const AvatarCheckSettings& settings, const AvatarCheckSinks&
             continue;
         }
         everFound = true;
-        for (const std::string& line : applicationLines(*found, settings))
-            sinks.say(line);
-        tellAvatar(found->tree, settings, sinks);
+        sinks.say(applicationFoundLine(found->hostInfo.name, found->hostInfo.oscPort));
+        tellAvatar(*found, found->tree, settings, sinks);
         followAvatar(*found, settings, sinks, times, failures);
         round = Clock::now() + std::chrono::milliseconds(times.afterLostMs);
     }
@@ -193,7 +192,11 @@ AvatarOutcome checkAvatar(const OscQueryAvatarTree& tree, SentWords words)
 {
     AvatarOutcome outcome;
     outcome.id = tree.avatarId;
-    const StoredAvatarConfig stored = readStoredAvatarConfig(tree.avatarId, localLowFolders());
+    // An id that can name no file does not even send the search through the user's folders.
+    const StoredAvatarConfig stored =
+        isStorableAvatarId(tree.avatarId)
+            ? readStoredAvatarConfig(tree.avatarId, localLowFolders())
+            : StoredAvatarConfig{};
     outcome.comparison = compareAvatar(tree.ourPrefixParameters, words, stored);
     outcome.lines = avatarLines(tree.avatarId, outcome.comparison, stored.path);
     return outcome;
@@ -230,12 +233,14 @@ std::vector<std::string> checkAvatarOnce(const AvatarCheckSettings& settings, bo
         if (!found) {
             lines.push_back(noApplicationFoundLine());
         } else {
-            lines = applicationLines(*found, settings);
-            if (!compareAvatar)
-                lines.resize(1);
-            else
+            lines.push_back(applicationFoundLine(found->hostInfo.name, found->hostInfo.oscPort));
+            if (compareAvatar) {
                 for (std::string& line : checkAvatar(found->tree, settings.words).lines)
                     lines.push_back(std::move(line));
+                std::string differing = differingLine(*found, settings);
+                if (!differing.empty())
+                    lines.push_back(std::move(differing));
+            }
         }
         std::lock_guard<std::mutex> hold(check->lock);
         check->lines.insert(check->lines.end(), lines.begin(), lines.end());

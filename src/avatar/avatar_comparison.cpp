@@ -60,15 +60,6 @@ std::string avatarTypeName(std::string_view avatarType)
     return printableText(avatarType, 16);
 }
 
-bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 const SentParameter* findSent(std::string_view name)
 {
     for (const SentParameter& parameter : everyParameterTrackwatchSends())
@@ -77,13 +68,9 @@ const SentParameter* findSent(std::string_view name)
     return nullptr;
 }
 
-/// A name differing only in letter case is the one meant, however many letters differ; else
-/// the nearest within a few edits.
+/// The nearest of ours within a few edits, a letter of another case counting as one.
 std::string suggestionFor(std::string_view name)
 {
-    for (const SentParameter& parameter : everyParameterTrackwatchSends())
-        if (equalIgnoringCase(parameter.name, name))
-            return parameter.name;
     if (name.size() > 64)
         return "";
     const SentParameter* nearest = nullptr;

@@ -2,6 +2,7 @@
 
 #include "clock_text.h"
 #include "result_words.h"
+#include "text_escape.h"
 
 #include <algorithm>
 
@@ -73,11 +74,9 @@ std::string deviceCell(const SessionReport& report, std::uint32_t device, Device
     case DeviceColumn::Device:
         return "#" + std::to_string(info.index);
     case DeviceColumn::Slot:
-        return info.slot;
     case DeviceColumn::Type:
-        return info.type;
     case DeviceColumn::Serial:
-        return info.serial;
+        return shownText(*deviceCellInFull(info, column));
     case DeviceColumn::Losses:
         return std::to_string(history.losses);
     case DeviceColumn::LostMs:
@@ -100,6 +99,20 @@ std::string deviceCell(const SessionReport& report, std::uint32_t device, Device
         return endStateNote(history.endState);
     }
     return "";
+}
+
+std::optional<std::string_view> deviceCellInFull(const RecordDevice& device, DeviceColumn column)
+{
+    switch (column) {
+    case DeviceColumn::Slot:
+        return device.slot;
+    case DeviceColumn::Type:
+        return device.type;
+    case DeviceColumn::Serial:
+        return device.serial;
+    default:
+        return std::nullopt;
+    }
 }
 
 std::string endStateNote(DeviceState state)

@@ -3,6 +3,8 @@
 #include "session_summary.h"
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -43,8 +45,12 @@ struct DeviceColumnInfo {
 /// lost" only for one whose lines give results.
 std::vector<DeviceColumnInfo> deviceColumns(const SessionReport& report);
 
-/// A device's cell in a column, its texts as the record has them (not yet made printable).
+/// A device's cell in a column, its texts as the record has them (not yet made printable), cut
+/// as shownText cuts them.
 std::string deviceCell(const SessionReport& report, std::uint32_t device, DeviceColumn column);
+
+/// For a column of the record's own texts (slot, type, serial), the device's text in full.
+std::optional<std::string_view> deviceCellInFull(const RecordDevice& device, DeviceColumn column);
 
 /// "lost at the end", "off at the end" (also for a device whose index another one took), or
 /// nothing for a device still tracking.

@@ -1,5 +1,6 @@
 #include "record_folder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -41,23 +42,30 @@ std::optional<RecordNameTime> recordNameTime(std::string_view fileName)
     return time;
 }
 
-std::string newestRecordIn(const std::string& folder)
+std::vector<std::string> recordsNewestFirst(const std::string& folder)
 {
     namespace fs = std::filesystem;
     std::error_code error;
-    std::optional<RecordNameTime> newest;
-    fs::path newestPath;
+    std::vector<std::pair<RecordNameTime, fs::path>> found;
     for (fs::directory_iterator entry(fs::u8path(folder), error), end; !error && entry != end;
          entry.increment(error)) {
         std::error_code fileError;
         if (!entry->is_regular_file(fileError))
             continue;
-        const std::optional<RecordNameTime> time =
-            recordNameTime(entry->path().filename().u8string());
-        if (time && (!newest || *newest < *time)) {
-            newest = time;
-            newestPath = entry->path();
-        }
+        if (std::optional<RecordNameTime> time =
+                recordNameTime(entry->path().filename().u8string()))
+            found.emplace_back(std::move(*time), entry->path());
     }
-    return newest ? newestPath.u8string() : std::string();
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return b.first < a.first; });
+    std::vector<std::string> paths;
+    for (const auto& [time, path] : found)
+        paths.push_back(path.u8string());
+    return paths;
+}
+
+std::string newestRecordIn(const std::string& folder)
+{
+    const std::vector<std::string> records = recordsNewestFirst(folder);
+    return records.empty() ? std::string() : records.front();
 }

@@ -3,6 +3,7 @@
 #include "record/record_vocabulary.h"
 
 #include "record_line.h"
+#include "text_escape.h"
 
 #include <algorithm>
 #include <array>
@@ -47,10 +48,11 @@ constexpr std::int64_t kLastLineTrustMs = 24LL * 60 * 60 * 1000;
 
 /// Where `time` puts a line whose t_ms disagrees with it by more than kLastLineTrustMs, since the
 /// start line; nothing when they agree that well or the time cannot be read.
-std::optional<std::int64_t> placeByTime(const std::optional<RecordTime>& time,
+std::optional<std::int64_t> placeByTime(const RecordReader& reader,
+                                        const std::optional<RecordTime>& time,
                                         const RecordSession& session, std::int64_t tMs)
 {
-    if (!time)
+    if (!time || reader.startUnknown)
         return std::nullopt;
     const std::int64_t byTime = time->utcMs() - session.start.utcMs();
     const std::int64_t apart = tMs > byTime ? tMs - byTime : byTime - tMs;
@@ -82,6 +84,53 @@ void placeLastLine(RecordReader& reader)
     undo = LineUndo{};
 }
 
+/// The lines at the session's end whose t_ms are all more than a day from their own times (a
+/// monotonic clock that jumped, every line after the jump far ahead): no later line can correct
+/// them, so as the last line alone they take their places from their times, in their order and
+/// never before the line above the run. Lines with a time that cannot be read were placed by
+/// their t_ms and end the run.
+void placeFarRunByTime(RecordReader& reader)
+{
+    RecordSession& session = reader.file.sessions.back();
+    const std::int64_t startWallMs = session.start.wallMs;
+    const auto far = [&](std::int64_t tMs, std::int64_t wallMs) {
+        const std::int64_t byTime = wallMs - startWallMs;
+        return (tMs > byTime ? tMs - byTime : byTime - tMs) > kLastLineTrustMs;
+    };
+    std::size_t changes = session.changes.size();
+    while (changes > 0 && far(session.changes[changes - 1].tMs, session.changes[changes - 1].wallMs))
+        --changes;
+    std::size_t batteries = session.batteries.size();
+    while (batteries > 0 &&
+           far(session.batteries[batteries - 1].tMs, session.batteries[batteries - 1].wallMs))
+        --batteries;
+    const bool lastLineFar = session.ended ? reader.endFarFromTime
+                                           : changes < session.changes.size() ||
+                                                 batteries < session.batteries.size();
+    if (!lastLineFar)
+        return;
+    std::int64_t floor = 0;
+    if (changes > 0)
+        floor = session.changes[changes - 1].tMs;
+    if (batteries > 0)
+        floor = std::max(floor, session.batteries[batteries - 1].tMs);
+    std::int64_t last = floor;
+    for (std::int64_t at = floor; changes < session.changes.size(); ++changes) {
+        StateChange& change = session.changes[changes];
+        at = std::max(at, change.wallMs - startWallMs);
+        change.tMs = at;
+        last = std::max(last, at);
+    }
+    for (std::int64_t at = floor; batteries < session.batteries.size(); ++batteries) {
+        BatteryReading& reading = session.batteries[batteries];
+        at = std::max(at, reading.wallMs - startWallMs);
+        reading.tMs = at;
+        last = std::max(last, at);
+    }
+    session.lastMs = session.ended && reader.endFarFromTime ? std::max(last, reader.endByTimeMs)
+                                                            : last;
+}
+
 /// Takes the session's last line back out: its t_ms was far ahead of the lines around it.
 void retractLastLine(RecordReader& reader)
 {
@@ -102,6 +151,65 @@ void retractLastLine(RecordReader& reader)
     undo = LineUndo{};
 }
 
+const char* outsideReason(RecordPlace place);
+
+void mendLine(RecordFile& file, std::size_t line, std::string how)
+{
+    if (file.mended.size() < kListedSkippedLines)
+        file.mended.push_back({line, std::move(how)});
+}
+
+/// The first line of a session whose start line's time could not be read that has a time of
+/// its own: the session began that line's t_ms before it. The moments read so far were
+/// counted from 0, so they move by the start now known.
+void settleStart(RecordReader& reader, const RecordTime& time, std::int64_t tMs)
+{
+    RecordSession& session = reader.file.sessions.back();
+    session.start = {time.wallMs - tMs, time.utcOffsetMinutes};
+    const std::int64_t shift = session.start.wallMs;
+    for (StateChange& change : session.changes)
+        change.wallMs += shift;
+    for (BatteryReading& reading : session.batteries)
+        reading.wallMs += shift;
+    for (AvatarReading& avatar : session.avatars)
+        avatar.wallMs += shift;
+    session.lastWallMs += shift;
+    reader.undo.lastWallMs += shift;
+    mendLine(reader.file, session.startLine,
+             reader.startUnknownReason + "; the start taken from line " +
+                 std::to_string(reader.lineNumber) + " less its \"t_ms\"");
+    reader.startUnknown = false;
+    reader.startUnknownReason.clear();
+    reader.linesWithoutStart = {};
+}
+
+/// The last session is over (a start line follows, or the file ends). One whose start no line
+/// could give has no moment to be drawn at: it is skipped with its start line, as a start line
+/// that cannot be read at all is.
+void closeSession(RecordReader& reader)
+{
+    if (reader.file.sessions.empty())
+        return;
+    if (!reader.startUnknown) {
+        placeLastLine(reader);
+        placeFarRunByTime(reader);
+        reader.endFarFromTime = false;
+        return;
+    }
+    RecordFile& file = reader.file;
+    const std::size_t startLine = file.sessions.back().startLine;
+    file.sessions.pop_back();
+    reader.undo = LineUndo{};
+    skipLine(file, startLine, reader.startUnknownReason + ", and no line of its session has one");
+    for (const std::size_t line : reader.linesWithoutStart)
+        skipLine(file, line, outsideReason(RecordPlace::AfterSkippedStart));
+    std::stable_sort(file.skipped.begin(), file.skipped.end(),
+                     [](const SkippedLine& a, const SkippedLine& b) { return a.line < b.line; });
+    reader.startUnknown = false;
+    reader.startUnknownReason.clear();
+    reader.linesWithoutStart = {};
+}
+
 struct LineReading {
     RecordReader& reader;
     const RecordLine& line;
@@ -113,13 +221,23 @@ struct LineReading {
     /// The field as text, or a skip.
     const std::string* text(Field field)
     {
+        std::string problem;
+        const std::string* value = textOr(field, problem);
+        if (!value)
+            skip(std::move(problem));
+        return value;
+    }
+
+    /// The field as text, or what is wrong with it.
+    const std::string* textOr(Field field, std::string& problem)
+    {
         const FieldValue& value = line.field(field);
         if (value.kind == FieldValue::Kind::Missing) {
-            skip("no " + named(field));
+            problem = "no " + named(field);
             return nullptr;
         }
         if (value.kind != FieldValue::Kind::Text) {
-            skip(named(field) + " is " + shown(value) + ", not text");
+            problem = named(field) + " is " + shown(value) + ", not text";
             return nullptr;
         }
         return &value.text;
@@ -128,9 +246,20 @@ struct LineReading {
     /// The field as a whole number from `lowest` to `highest`, or a skip.
     std::optional<std::int64_t> number(Field field, std::int64_t lowest, std::int64_t highest)
     {
+        std::string problem;
+        const std::optional<std::int64_t> value = numberOr(field, lowest, highest, problem);
+        if (!value)
+            skip(std::move(problem));
+        return value;
+    }
+
+    /// The field as a whole number from `lowest` to `highest`, or what is wrong with it.
+    std::optional<std::int64_t> numberOr(Field field, std::int64_t lowest, std::int64_t highest,
+                                         std::string& problem)
+    {
         const FieldValue& value = line.field(field);
         if (value.kind == FieldValue::Kind::Missing) {
-            skip("no " + named(field));
+            problem = "no " + named(field);
             return std::nullopt;
         }
         bool inRange = false;
@@ -144,8 +273,8 @@ struct LineReading {
         }
         inRange = inRange && number >= lowest && number <= highest;
         if (!inRange) {
-            skip(named(field) + " is " + shown(value) + ", not a whole number " +
-                 std::to_string(lowest) + " to " + std::to_string(highest));
+            problem = named(field) + " is " + shown(value) + ", not a whole number " +
+                      std::to_string(lowest) + " to " + std::to_string(highest);
             return std::nullopt;
         }
         return number;
@@ -171,11 +300,12 @@ struct LineReading {
     }
 
     /// Whether the line's t_ms agrees with its "time", both against the start line's; true
-    /// when the time cannot be read.
+    /// when the time cannot be read, or the start's is not known yet.
     bool clockAgrees(const RecordSession& session, std::int64_t tMs)
     {
         const std::optional<RecordTime>& parsed = time();
-        return !parsed || clocksAgree(tMs, parsed->utcMs() - session.start.utcMs());
+        return !parsed || reader.startUnknown ||
+               clocksAgree(tMs, parsed->utcMs() - session.start.utcMs());
     }
 
     /// t_ms of a line within the current session, which never goes back. A line before the
@@ -195,6 +325,8 @@ struct LineReading {
                  std::to_string(session.lastMs) + ")");
             return std::nullopt;
         }
+        if (reader.startUnknown && time())
+            settleStart(reader, *time(), *tMs);
         return tMs;
     }
 };
@@ -227,32 +359,41 @@ void noteTornLine(RecordFile& file, std::size_t line)
         file.skipped.pop_back();
 }
 
+/// A start line is read with what it holds: one bit flipped in it should not cost the whole
+/// session. Only its time matters to the drawing, and a later line's time can stand in for it.
 void readStart(RecordReader& reader, LineReading& reading)
 {
-    const std::string* version = reading.text(Field::Version);
-    if (!version)
-        return;
-    const std::string* time = reading.text(Field::Time);
-    if (!time)
-        return;
-    const std::optional<RecordTime> start = parseRecordTime(*time);
-    if (!start) {
-        reading.skip("\"time\" is " + shown(reading.line.field(Field::Time)) +
-                     ", not a local time like 2026-12-22T19:04:05.123+01:00");
-        return;
-    }
-    const auto intervalMs = reading.number(Field::IntervalMs, 0, INT64_MAX / 2);
-    if (!intervalMs)
-        return;
-
     RecordSession session;
     session.file = reader.file.name;
     session.startLine = reader.lineNumber;
-    session.version = *version;
-    session.start = *start;
-    session.lastWallMs = start->wallMs;
-    session.intervalMs = *intervalMs;
-    reader.file.sessions.push_back(std::move(session));
+    RecordFile& file = reader.file;
+
+    std::string problem;
+    if (const std::string* version = reading.textOr(Field::Version, problem))
+        session.version = *version;
+    else
+        mendLine(file, reader.lineNumber, problem + "; read without it");
+
+    const std::string* time = reading.textOr(Field::Time, problem);
+    const std::optional<RecordTime> start = time ? parseRecordTime(*time) : std::nullopt;
+    if (time && !start)
+        problem = "\"time\" is " + shown(reading.line.field(Field::Time)) +
+                  ", not a local time like 2026-12-22T19:04:05.123+01:00";
+    reader.startUnknown = !start;
+    reader.startUnknownReason = start ? std::string() : problem;
+    reader.linesWithoutStart = {};
+    if (start)
+        session.start = *start;
+    session.lastWallMs = session.start.wallMs;
+
+    if (const auto intervalMs = reading.numberOr(Field::IntervalMs, 0, INT64_MAX / 2, problem))
+        session.intervalMs = *intervalMs;
+    else {
+        session.intervalMs = kUnknownInterval;
+        mendLine(file, reader.lineNumber, problem + "; read without it");
+    }
+
+    file.sessions.push_back(std::move(session));
     reader.place = RecordPlace::InSession;
     reader.undo = LineUndo{};
     std::fill(std::begin(reader.deviceAt), std::end(reader.deviceAt), -1);
@@ -273,7 +414,7 @@ LineUndo undoPoint(const RecordReader& reader, LineReading& reading, const Recor
     undo.index = static_cast<std::uint32_t>(index);
     undo.rowAtIndex = rowAtIndex;
     undo.clockAgrees = reading.clockAgrees(session, tMs);
-    if (const auto byTime = placeByTime(reading.time(), session, tMs)) {
+    if (const auto byTime = placeByTime(reader, reading.time(), session, tMs)) {
         undo.farFromTime = true;
         undo.byTimeMs = *byTime;
     }
@@ -461,8 +602,10 @@ void readEnd(RecordReader& reader, LineReading& reading)
     reader.undo = LineUndo{};
     session.lastWallMs = reading.wallTime(session, *tMs);
     // The end line is the last: placed by its time when its t_ms is a day or more from it.
-    const auto byTime = placeByTime(reading.time(), session, *tMs);
+    const auto byTime = placeByTime(reader, reading.time(), session, *tMs);
     session.lastMs = byTime ? std::max(session.lastMs, *byTime) : *tMs;
+    reader.endFarFromTime = byTime.has_value();
+    reader.endByTimeMs = byTime.value_or(0);
     session.ended = true;
     session.endHow = *how;
     reader.place = RecordPlace::AfterEnd;
@@ -521,7 +664,7 @@ void readMissingNote(RecordReader& reader, LineReading& reading, RecordEvent eve
 
 std::string deviceShortName(const RecordDevice& device)
 {
-    return device.slot + " #" + std::to_string(device.index);
+    return shownText(device.slot) + " #" + std::to_string(device.index);
 }
 
 RecordReader startRecord(std::string name)
@@ -566,9 +709,10 @@ void readRecordLine(RecordReader& reader, std::string_view text)
     // does not take the next one with it.
     const std::optional<RecordEvent> kind = recordEventFromName(*event);
     if (kind == RecordEvent::Start) {
-        placeLastLine(reader);
+        // The torn line first: it belongs to the session before, should that one be dropped.
         if (cutShortBefore != 0)
             noteTornLine(reader.file, cutShortBefore);
+        closeSession(reader);
         reader.place = RecordPlace::AfterSkippedStart;
         return readStart(reader, reading);
     }
@@ -579,6 +723,7 @@ void readRecordLine(RecordReader& reader, std::string_view text)
         return reading.skip("unknown event " + shown(line.field(Field::Event)));
     if (reader.place != RecordPlace::InSession)
         return reading.skip(outsideReason(reader.place));
+    const std::size_t skippedBefore = reader.file.skippedCount;
     if (missingNote)
         readMissingNote(reader, reading, *kind);
     else if (kind == RecordEvent::Device)
@@ -589,13 +734,15 @@ void readRecordLine(RecordReader& reader, std::string_view text)
         readAvatar(reader, reading);
     else
         readEnd(reader, reading);
+    if (reader.startUnknown && reader.file.skippedCount == skippedBefore)
+        reader.linesWithoutStart.push_back(reader.lineNumber);
 }
 
 RecordFile finishRecord(RecordReader& reader)
 {
-    placeLastLine(reader);
     if (reader.cutShortLine != 0)
         noteTornLine(reader.file, std::exchange(reader.cutShortLine, 0));
+    closeSession(reader);
     return std::move(reader.file);
 }
 

@@ -76,14 +76,17 @@ struct AvatarReading {
     std::vector<std::string> staleConfig;
 };
 
+/// A start line's "interval_ms" that cannot be read.
+constexpr std::int64_t kUnknownInterval = -1;
+
 /// One session: a start line and what followed it up to the end line, the next start line or
 /// the end of the file.
 struct RecordSession {
     std::string file;
     std::size_t startLine = 0;
-    std::string version;
+    std::string version; ///< "" when the start line has none that can be read
     RecordTime start;
-    std::int64_t intervalMs = 0;
+    std::int64_t intervalMs = 0; ///< kUnknownInterval when the start line has none that can be read
     std::vector<RecordDevice> devices;
     std::vector<StateChange> changes; ///< in the record's order; tMs never decreases
     std::vector<BatteryReading> batteries; ///< in the record's order
@@ -119,6 +122,9 @@ struct RecordFile {
     std::vector<std::size_t> tornLines;
     /// Lines with more than white space in them.
     std::size_t contentLines = 0;
+    /// Start lines read although a field of theirs could not be, and how (the first
+    /// kListedSkippedLines).
+    std::vector<SkippedLine> mended;
 };
 
 /// Where a line falls: only lines in a session are read into it.
@@ -158,6 +164,18 @@ struct RecordReader {
     /// to be torn.
     std::size_t cutShortLine = 0;
     LineUndo undo;
+    /// The last session's start line had no "time" that could be read, and no line since has
+    /// given one: its moments are counted from 0 until a line's own time (less its t_ms) says
+    /// where it began.
+    bool startUnknown = false;
+    /// The last session's end line was more than a day from its own time, and where that time
+    /// puts it.
+    bool endFarFromTime = false;
+    std::int64_t endByTimeMs = 0;
+    /// Why that start line's time could not be read, and the lines read into its session
+    /// meanwhile: should none give the start, they are skipped with it.
+    std::string startUnknownReason;
+    std::vector<std::size_t> linesWithoutStart;
 };
 
 RecordReader startRecord(std::string name);

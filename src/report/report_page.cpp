@@ -161,9 +161,14 @@ void appendDeviceTable(std::string& html, const SessionReport& report)
             // A driver's serial or slot text far longer than usual wraps after all, so that
             // the table still fits the window.
             const bool whole = !column.wraps && text.size() <= kLongestWholeCell;
-            html += std::string(column.number ? "<td class=\"n\">"
-                                : whole       ? "<td class=\"whole\">"
-                                              : "<td>") +
+            // One cut short for showing is there in full (up to a title's size) as its tooltip.
+            const std::optional<std::string_view> full = deviceCellInFull(info, column.column);
+            const std::string title = full && isCutForShowing(*full)
+                                          ? " title=\"" + escapeHtml(titleText(*full)) + "\""
+                                          : std::string();
+            html += std::string(column.number ? "<td class=\"n\"" + title + ">"
+                                : whole       ? "<td class=\"whole\"" + title + ">"
+                                              : "<td" + title + ">") +
                     (column.column == DeviceColumn::Type ? breakableAtUnderscores(cell)
                                                          : unitsKept(cell)) +
                     "</td>";
@@ -240,7 +245,8 @@ void appendSession(std::string& html, const SessionReport& report, int number)
             formatClock(session.start.wallMs, true) +
             formatUtcOffset(session.start.utcOffsetMinutes).substr(3) + "\" data-length-ms=\"" +
             std::to_string(report.summary.lengthMs) + "\" data-end=\"" +
-            (session.ended ? escapeHtml(session.endHow) : std::string("abrupt")) + "\">\n";
+            (session.ended ? escapeHtml(shownText(session.endHow)) : std::string("abrupt")) +
+            "\">\n";
     html += "<h2>Session " + escapeHtml(sessionTitle(session)) + ", " +
             formatDuration(report.summary.lengthMs) + ", ";
     // Only a line cut off is a fault; a session without an end line may simply still run.
@@ -248,9 +254,13 @@ void appendSession(std::string& html, const SessionReport& report, int number)
                 ? escapeHtml(sessionEnding(session))
                 : "<span class=\"abrupt\">" + escapeHtml(sessionEnding(session)) + "</span>";
     html += "</h2>\n<p class=\"note\">From " + escapeHtml(session.file) + " line " +
-            std::to_string(session.startLine) + "; trackwatch " + escapeHtml(session.version) +
-            ", polling every " + std::to_string(session.intervalMs) +
-            " ms. Times are the clock of the machine that recorded it (" +
+            std::to_string(session.startLine) + "; trackwatch " +
+            (session.version.empty() ? std::string("of a version not recorded")
+                                     : escapeHtml(shownText(session.version))) +
+            (session.intervalMs == kUnknownInterval
+                 ? std::string(", polling at an interval not recorded")
+                 : ", polling every " + std::to_string(session.intervalMs) + " ms") +
+            ". Times are the clock of the machine that recorded it (" +
             formatUtcOffset(session.start.utcOffsetMinutes) + ").</p>\n";
     html += missingNotesHtml(session);
     if (report.deviceOrder.empty()) {
@@ -263,6 +273,10 @@ void appendSession(std::string& html, const SessionReport& report, int number)
     html += timelineSvg(session, report.summary, report.deviceOrder, number);
     html += legend(report);
     appendDeviceTable(html, report);
+    if (report.devicesNotShown > 0)
+        html += "<p class=\"note\" data-devices-not-shown=\"" +
+                std::to_string(report.devicesNotShown) + "\">" +
+                escapeHtml(devicesNotShownNote(report)) + ".</p>\n";
     appendLostTogether(html, report);
     appendAvatars(html, report);
     appendWhatToTry(html, report);

@@ -73,7 +73,7 @@ std::string sessionEnding(const RecordSession& session)
     }
     const std::optional<EndCause> cause = endCauseFromName(session.endHow);
     if (!cause)
-        return "ended (" + printable(session.endHow) + ")";
+        return "ended (" + printable(shownText(session.endHow)) + ")";
     return endCauseWords(*cause);
 }
 
@@ -89,6 +89,13 @@ std::string lostTogetherDevices(const RecordSession& session, const LostTogether
     if (lastMs == moment.starts.front().tMs)
         return text + " at the same moment";
     return text + " within " + formatDuration(lastMs - moment.starts.front().tMs);
+}
+
+std::string devicesNotShownNote(const SessionReport& report)
+{
+    return "and " + std::to_string(report.devicesNotShown) + " more devices, not shown: the " +
+           std::to_string(kMostShownDevices) +
+           " lost longest are (an index whose texts keep changing is another device each time)";
 }
 
 std::string reportText(const std::vector<SessionReport>& sessions)
@@ -115,6 +122,8 @@ std::string reportText(const std::vector<SessionReport>& sessions)
             out += "  No device lines.\n";
         else
             appendTable(out, columns);
+        if (report.devicesNotShown > 0)
+            out += "  " + devicesNotShownNote(report) + "\n";
 
         for (const AvatarReading* avatar : sessionAvatars(session))
             out += "  Avatar " + printable(avatar->id) + " " + avatarTakesText(*avatar) + "\n";

@@ -18,6 +18,9 @@ std::string sessionTitle(const RecordSession& session);
 /// (still running, ...)", or "ended abruptly (no end line)" when its last line was cut off...
 std::string sessionEnding(const RecordSession& session);
 
+/// "and 999500 more devices, not shown: ...", for a session with more than kMostShownDevices.
+std::string devicesNotShownNote(const SessionReport& report);
+
 /// "Chest #4, LeftKnee #7 within 120 ms", or "... at the same moment".
 std::string lostTogetherDevices(const RecordSession& session, const LostTogether& moment);
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -23,13 +24,14 @@ namespace {
 
 const char kUsage[] =
     "usage: trackwatch-report RECORD... [-o OUT.html]\n"
-    "Draws the sessions of trackwatch records (written with trackwatch --record) as one HTML\n"
-    "page and prints each device's losses. A folder stands for the newest record in it. Without\n"
-    "-o the page goes beside the last record drawn, named like it with .html for .jsonl.\n"
+    "Draws the sessions of trackwatch records (written with trackwatch --record) as\n"
+    "one HTML page and prints each device's losses. A folder stands for the newest\n"
+    "record in it. Without -o the page goes beside the last record drawn, named like\n"
+    "it with .html for .jsonl.\n"
     "  -o, --output OUT.html  where the page goes\n"
-    "  -h, --help             show this and exit\n"
+    "  -h, --help             show this and exit (also /?)\n"
     "      --version          show the version and exit\n"
-    "  --                     the words after it are records, even if they begin with -\n";
+    "  --                     later words are records, even those beginning with -\n";
 
 /// The words a mistyped option is compared with: the long ones, since a single letter is a
 /// single edit from any other.
@@ -58,7 +60,10 @@ Arguments readArguments(int argc, const char* const* argv)
     bool outputGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
-        if (optionsEnd || argument.empty() || argument[0] != '-' || argument == "-") {
+        if (!optionsEnd && argument == "/?") {
+            // What a Windows user types for help.
+            arguments.help = true;
+        } else if (optionsEnd || argument.empty() || argument[0] != '-' || argument == "-") {
             arguments.records.emplace_back(argument);
         } else if (argument == "--") {
             optionsEnd = true;
@@ -98,20 +103,6 @@ std::filesystem::path filePath(const std::string& path)
     return std::filesystem::u8path(path);
 }
 
-/// A record named as it is, or for a folder the newest record in it (the one `--record` with
-/// that folder wrote last); "" and a message for a folder without one.
-std::string recordPathFor(const std::string& argument, std::string& error)
-{
-    std::error_code ec;
-    if (!std::filesystem::is_directory(filePath(argument), ec))
-        return argument;
-    const std::string newest = newestRecordIn(argument);
-    if (newest.empty())
-        error = "cannot read " + argument + ": it is a folder with no record named "
-                "trackwatch-YYYYMMDD-HHMMSS.jsonl in it";
-    return newest;
-}
-
 /// Reads one record file line by line; an empty optional and a message when it cannot.
 std::optional<RecordFile> readRecordFile(const std::string& path, std::string& error)
 {
@@ -134,6 +125,61 @@ std::optional<RecordFile> readRecordFile(const std::string& path, std::string& e
     return finishRecord(reader);
 }
 
+/// The same, with running out of memory as one more reason it cannot be read.
+std::optional<RecordFile> readRecordFileGuarded(const std::string& path, std::string& error)
+{
+    try {
+        return readRecordFile(path, error);
+    } catch (const std::bad_alloc&) {
+        error = "cannot read " + path + ": not enough memory";
+        return std::nullopt;
+    }
+}
+
+/// A symbolic link whose target is not there: " is a link to TARGET, which does not exist",
+/// else "".
+std::string danglingLink(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path named = filePath(path);
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(named, ec)) ||
+        std::filesystem::exists(named, ec) || ec)
+        return std::string();
+    return " is a link to " + std::filesystem::read_symlink(named, ec).u8string() +
+           ", which does not exist";
+}
+
+/// For a folder, the newest record in it that holds a session (one `--record` with the folder
+/// wrote), said on standard error for each newer one passed over: a run stopped in its first
+/// moments may leave a record without one, which must not hide the good ones before it. When
+/// none holds one, the newest, to be refused as any such record is. The path is "" and `error`
+/// says why for a folder without a record.
+std::string recordInFolder(const std::string& folder, std::optional<RecordFile>& file,
+                           std::string& error)
+{
+    const std::vector<std::string> candidates = recordsNewestFirst(folder);
+    if (candidates.empty()) {
+        error = "cannot read " + folder + ": it is a folder with no record named "
+                "trackwatch-YYYYMMDD-HHMMSS.jsonl in it";
+        return std::string();
+    }
+    std::vector<std::string> passed;
+    for (const std::string& candidate : candidates) {
+        std::string readError;
+        std::optional<RecordFile> read = readRecordFileGuarded(candidate, readError);
+        if (read && !read->sessions.empty()) {
+            for (const std::string& note : passed)
+                std::cerr << "trackwatch-report: " << note << "; drawing " << printable(candidate)
+                          << "\n";
+            file = std::move(read);
+            return candidate;
+        }
+        passed.push_back(read ? printable(candidate) + " holds no session" : printable(readError));
+    }
+    file = readRecordFileGuarded(candidates.front(), error);
+    return candidates.front();
+}
+
 void reportLineNotes(const std::vector<RecordFile>& files)
 {
     std::size_t listed = 0;
@@ -145,6 +191,10 @@ void reportLineNotes(const std::vector<RecordFile>& files)
                           << "; skipped\n";
         }
         skipped += file.skippedCount;
+    }
+    for (const RecordFile& file : files) {
+        for (const SkippedLine& line : file.mended)
+            std::cerr << file.name << ":" << line.line << ": " << printable(line.reason) << "\n";
     }
     for (const RecordFile& file : files) {
         for (const std::size_t line : file.tornLines)
@@ -213,18 +263,30 @@ int runReport(int argc, const char* const* argv)
     std::vector<RecordFile> unstarted;
     std::vector<std::string> errors;
     std::vector<std::string> empty;
+    std::vector<std::string> dangling;
     std::vector<std::string> records;
     // The page goes beside the last record drawn: not one left out.
     std::string lastDrawn;
     for (const std::string& argument : arguments.records) {
         std::string error;
-        const std::string path = recordPathFor(argument, error);
-        if (path.empty()) {
-            errors.push_back(error);
+        std::optional<RecordFile> file;
+        std::error_code ec;
+        std::string path = argument;
+        if (std::filesystem::is_directory(filePath(argument), ec)) {
+            path = recordInFolder(argument, file, error);
+            if (path.empty()) {
+                errors.push_back(error);
+                continue;
+            }
+        } else if (const std::string link = danglingLink(argument); !link.empty()) {
+            // Left behind by a record moved or deleted: no reason to keep the others from
+            // being drawn.
+            dangling.push_back(argument + link);
             continue;
+        } else {
+            file = readRecordFileGuarded(path, error);
         }
         records.push_back(path);
-        std::optional<RecordFile> file = readRecordFile(path, error);
         if (!file) {
             errors.push_back(error);
             continue;
@@ -261,6 +323,12 @@ int runReport(int argc, const char* const* argv)
         else
             std::cerr << "trackwatch-report: " << printable(path) << " is empty; left out\n";
     }
+    for (const std::string& link : dangling) {
+        if (files.empty())
+            errors.push_back(link);
+        else
+            std::cerr << "trackwatch-report: " << printable(link) << "; left out\n";
+    }
 
     const std::string output = !arguments.output.empty() ? arguments.output
                                : !lastDrawn.empty()      ? defaultReportPath(lastDrawn)
@@ -276,12 +344,23 @@ int runReport(int argc, const char* const* argv)
         return 1;
     }
 
-    const std::vector<SessionReport> sessions = reportSessions(files);
+    // Page and table both, before either is written: a drawing that runs out of memory leaves
+    // no page half-made and no table without its page.
+    std::string page;
+    std::string table;
+    try {
+        const std::vector<SessionReport> sessions = reportSessions(files);
+        page = reportPage(files, sessions);
+        table = reportText(sessions);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "trackwatch-report: not enough memory to draw the page; nothing written\n";
+        return 1;
+    }
     std::string error;
-    if (!writePage(output, reportPage(files, sessions), error)) {
+    if (!writePage(output, page, error)) {
         std::cerr << "trackwatch-report: " << error << "\n";
         return 1;
     }
-    std::cout << reportText(sessions) << "\nReport: " << output << "\n";
+    std::cout << table << "\nReport: " << output << "\n";
     return 0;
 }

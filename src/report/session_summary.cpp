@@ -1,6 +1,7 @@
 #include "session_summary.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 
 namespace {
@@ -60,6 +61,9 @@ std::vector<LostTogether> findLostTogether(const RecordSession& session)
     }
 
     std::vector<LostTogether> moments;
+    // Per device, the first start of the moment it was last taken into: a window may hold
+    // thousands of starts (an index whose serial changes every line), so none is searched for.
+    std::vector<std::size_t> inMomentFrom(session.devices.size(), SIZE_MAX);
     for (std::size_t first = 0; first < starts.size();) {
         LostTogether moment;
         std::size_t next = first;
@@ -67,10 +71,10 @@ std::vector<LostTogether> findLostTogether(const RecordSession& session)
              next < starts.size() && starts[next].tMs - starts[first].tMs <= kLostTogetherWindowMs;
              ++next) {
             const std::uint32_t device = starts[next].device;
-            const bool known = std::any_of(moment.starts.begin(), moment.starts.end(),
-                                           [&](const auto& s) { return s.device == device; });
-            if (!known)
+            if (inMomentFrom[device] != first) {
+                inMomentFrom[device] = first;
                 moment.starts.push_back(starts[next]);
+            }
         }
         if (moment.starts.size() >= 2)
             moments.push_back(std::move(moment));
@@ -140,6 +144,16 @@ std::vector<SessionReport> reportSessions(const std::vector<RecordFile>& files)
             report.summary = summarizeSession(session);
             report.deviceOrder.resize(session.devices.size());
             std::iota(report.deviceOrder.begin(), report.deviceOrder.end(), 0u);
+            if (report.deviceOrder.size() > kMostShownDevices) {
+                const auto& devices = report.summary.devices;
+                std::stable_sort(report.deviceOrder.begin(), report.deviceOrder.end(),
+                                 [&](std::uint32_t a, std::uint32_t b) {
+                                     return devices[a].lostMs > devices[b].lostMs;
+                                 });
+                report.devicesNotShown = report.deviceOrder.size() - kMostShownDevices;
+                report.deviceOrder.resize(kMostShownDevices);
+                std::sort(report.deviceOrder.begin(), report.deviceOrder.end());
+            }
             std::stable_sort(report.deviceOrder.begin(), report.deviceOrder.end(),
                              [&](std::uint32_t a, std::uint32_t b) {
                                  return session.devices[a].index < session.devices[b].index;

@@ -74,12 +74,19 @@ struct SessionSummary {
 /// counts to that end; time off is not lost.
 SessionSummary summarizeSession(const RecordSession& session);
 
+/// The most devices a session's drawing and table show. A session has a few dozen; one whose
+/// index kept changing serial (a driver's fault) has one per line, and a row for each of a
+/// million would make a page of a gigabyte that no one can read.
+constexpr std::size_t kMostShownDevices = 500;
+
 /// A session as the report shows it.
 struct SessionReport {
     const RecordSession* session = nullptr;
     SessionSummary summary;
-    /// Devices in the order they are drawn and listed: by index, then by first appearance.
+    /// Devices in the order they are drawn and listed: by index, then by first appearance. Of
+    /// more than kMostShownDevices, those lost longest (then the first seen).
     std::vector<std::uint32_t> deviceOrder;
+    std::size_t devicesNotShown = 0; ///< the session's devices left out of deviceOrder
 };
 
 /// Every session of the files, newest first (by the start line's moment, in UTC).

@@ -243,16 +243,23 @@ std::string timelineSvg(const RecordSession& session, const SessionSummary& summ
         const std::uint32_t deviceRow = order[row];
         const RecordDevice& device = session.devices[deviceRow];
         const DeviceHistory& history = summary.devices[deviceRow];
+        const std::string slot = escapeHtml(shownText(device.slot));
+        const std::string type = escapeHtml(shownText(device.type));
+        const std::string serial = escapeHtml(shownText(device.serial));
         svg += "<g class=\"device\" data-device=\"" + std::to_string(device.index) +
-               "\" data-row=\"" + std::to_string(deviceRow) + "\" data-slot=\"" +
-               escapeHtml(device.slot) + "\" data-type=\"" + escapeHtml(device.type) +
-               "\" data-serial=\"" + escapeHtml(device.serial) + "\" data-y=\"" +
+               "\" data-row=\"" + std::to_string(deviceRow) + "\" data-slot=\"" + slot +
+               "\" data-type=\"" + type + "\" data-serial=\"" + serial + "\" data-y=\"" +
                std::to_string(rowTop(row) + kTimelineBarOffset) + "\">\n";
         svg += "<text class=\"label\" x=\"8\" y=\"" + std::to_string(rowTop(row) + 15) +
-               "\" clip-path=\"url(#labels-" + id + ")\"><tspan class=\"slot\">" +
-               escapeHtml(device.slot) + "</tspan> #" + std::to_string(device.index) + " " +
-               escapeHtml(device.type) + " <tspan class=\"serial\">" + escapeHtml(device.serial) +
-               "</tspan></text>\n";
+               "\" clip-path=\"url(#labels-" + id + ")\">";
+        // A text cut short for showing is there in full (up to a title's size) as the tooltip.
+        if (isCutForShowing(device.slot) || isCutForShowing(device.type) ||
+            isCutForShowing(device.serial))
+            svg += "<title>" + escapeHtml(titleText(device.slot)) + " #" +
+                   std::to_string(device.index) + " " + escapeHtml(titleText(device.type)) + " " +
+                   escapeHtml(titleText(device.serial)) + "</title>";
+        svg += "<tspan class=\"slot\">" + slot + "</tspan> #" + std::to_string(device.index) +
+               " " + type + " <tspan class=\"serial\">" + serial + "</tspan></text>\n";
         appendSpans(svg, "unseen", "not in the record", history.unseen, session, deviceRow, row,
                     scale, false);
         appendSpans(svg, "degraded", "tracking, not well,", history.degraded, session, deviceRow,

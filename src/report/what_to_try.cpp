@@ -3,8 +3,10 @@
 #include "missing_notes.h"
 
 #include "result_words.h"
+#include "text_escape.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -68,6 +70,72 @@ std::int64_t apartMs(const DeviceHistory& a, const DeviceHistory& b)
         return total - overlapMs(lost.lost, notTracking(other));
     };
     return lostWhileTracked(a, b) + lostWhileTracked(b, a);
+}
+
+/// From a device's first line to the line of the device that took its index after it (or the
+/// session's end): two devices can only be apart while both are there.
+struct Presence {
+    std::int64_t fromMs = 0;
+    std::int64_t toMs = 0;
+};
+
+std::vector<Presence> presences(const RecordSession& session, std::int64_t lengthMs)
+{
+    std::vector<Presence> found(session.devices.size(), Presence{-1, lengthMs});
+    for (const StateChange& change : session.changes) {
+        Presence& presence = found[change.device];
+        if (change.state == DeviceState::Unseen)
+            presence.toMs = change.tMs;
+        else if (presence.fromMs < 0)
+            presence.fromMs = change.tMs;
+    }
+    for (Presence& presence : found)
+        if (presence.fromMs < 0)
+            presence = Presence{};
+    return found;
+}
+
+/// The pairs of devices (as positions in the drawing's order, the first one first) that share
+/// a slot and are there at the same time, in the drawing's order. A record whose index keeps
+/// changing serial holds many devices per slot, but only the few at other indexes overlap in
+/// time, so a sweep over the ones present keeps this near the number of devices.
+std::vector<std::pair<std::size_t, std::size_t>> overlappingSlotPairs(const SessionReport& report)
+{
+    const RecordSession& session = *report.session;
+    const std::vector<Presence> presence = presences(session, report.summary.lengthMs);
+    std::vector<std::size_t> bySlot(report.deviceOrder.size());
+    for (std::size_t i = 0; i < bySlot.size(); ++i)
+        bySlot[i] = i;
+    const auto deviceAt = [&](std::size_t position) { return report.deviceOrder[position]; };
+    std::sort(bySlot.begin(), bySlot.end(), [&](std::size_t a, std::size_t b) {
+        const RecordDevice& first = session.devices[deviceAt(a)];
+        const RecordDevice& second = session.devices[deviceAt(b)];
+        if (first.slot != second.slot)
+            return first.slot < second.slot;
+        const std::int64_t fromA = presence[deviceAt(a)].fromMs;
+        const std::int64_t fromB = presence[deviceAt(b)].fromMs;
+        return fromA != fromB ? fromA < fromB : a < b;
+    });
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    std::vector<std::size_t> present;
+    for (std::size_t k = 0; k < bySlot.size(); ++k) {
+        const std::size_t position = bySlot[k];
+        const RecordDevice& device = session.devices[deviceAt(position)];
+        if (k > 0 && session.devices[deviceAt(bySlot[k - 1])].slot != device.slot)
+            present.clear();
+        const Presence& here = presence[deviceAt(position)];
+        present.erase(std::remove_if(present.begin(), present.end(),
+                                     [&](std::size_t other) {
+                                         return presence[deviceAt(other)].toMs <= here.fromMs;
+                                     }),
+                      present.end());
+        for (const std::size_t other : present)
+            pairs.emplace_back(std::min(other, position), std::max(other, position));
+        if (here.toMs > here.fromMs)
+            present.push_back(position);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
 }
 
 /// A tracker in the left hand's slot only because its type names no body part.
@@ -213,16 +281,14 @@ std::vector<Suggestion> whatToTry(const SessionReport& report)
              charged});
 
     if (!summary.lostTogether.empty()) {
+        std::vector<bool> inOne(session.devices.size(), false);
+        for (const LostTogether& moment : summary.lostTogether)
+            for (const LostTogether::Start& start : moment.starts)
+                inOne[start.device] = true;
         std::vector<std::uint32_t> together;
-        for (const std::uint32_t device : report.deviceOrder) {
-            const bool inOne = std::any_of(
-                summary.lostTogether.begin(), summary.lostTogether.end(), [&](const auto& moment) {
-                    return std::any_of(moment.starts.begin(), moment.starts.end(),
-                                       [&](const auto& start) { return start.device == device; });
-                });
-            if (inOne)
+        for (const std::uint32_t device : report.deviceOrder)
+            if (inOne[device])
                 together.push_back(device);
-        }
         suggestions.push_back(
             {namesOf(session, together) + " were lost together " +
                  times(summary.lostTogether.size()) +
@@ -233,38 +299,34 @@ std::vector<Suggestion> whatToTry(const SessionReport& report)
 
     // Devices of one slot share its state: while one is tracked and the other lost, the
     // avatar shows the slot lost and the console writes both lines every poll.
-    for (std::size_t i = 0; i < report.deviceOrder.size(); ++i) {
-        for (std::size_t j = i + 1; j < report.deviceOrder.size(); ++j) {
-            const std::uint32_t a = report.deviceOrder[i], b = report.deviceOrder[j];
-            const RecordDevice& first = session.devices[a];
-            const RecordDevice& second = session.devices[b];
-            if (first.slot != second.slot)
-                continue;
-            const std::int64_t apart = apartMs(summary.devices[a], summary.devices[b]);
-            if (apart < kSharedSlotApartMs)
-                continue;
-            const std::string apartText =
-                ": for " + formatDuration(apart) + " one was tracking while the other was lost, "
-                "so the avatar showed " + first.slot + " lost and the console repeated both "
-                "lines every poll. ";
-            const RecordDevice* roleless = isTrackerWithoutRole(second) ? &second
-                                           : isTrackerWithoutRole(first) ? &first
-                                                                         : nullptr;
-            if (roleless) {
-                const RecordDevice& other = roleless == &first ? second : first;
-                suggestions.push_back(
-                    {deviceShortName(*roleless) + " (" + roleless->type +
-                         ", a type that names no body part) shares the LeftHand slot with " +
-                         deviceShortName(other) + apartText + "Give " +
-                         deviceShortName(*roleless) + " a role in SteamVR's tracker settings.",
-                     {a, b}});
-            } else {
-                suggestions.push_back({namesOf(session, {a, b}) + " share the " + first.slot +
-                                           " slot" + apartText +
-                                           "Switch off the spare one, or give it another role "
-                                           "in SteamVR's tracker settings.",
-                                       {a, b}});
-            }
+    for (const auto& [i, j] : overlappingSlotPairs(report)) {
+        const std::uint32_t a = report.deviceOrder[i], b = report.deviceOrder[j];
+        const RecordDevice& first = session.devices[a];
+        const RecordDevice& second = session.devices[b];
+        const std::int64_t apart = apartMs(summary.devices[a], summary.devices[b]);
+        if (apart < kSharedSlotApartMs)
+            continue;
+        const std::string apartText =
+            ": for " + formatDuration(apart) + " one was tracking while the other was lost, "
+            "so the avatar showed " + shownText(first.slot) + " lost and the console repeated both "
+            "lines every poll. ";
+        const RecordDevice* roleless = isTrackerWithoutRole(second) ? &second
+                                       : isTrackerWithoutRole(first) ? &first
+                                                                     : nullptr;
+        if (roleless) {
+            const RecordDevice& other = roleless == &first ? second : first;
+            suggestions.push_back(
+                {deviceShortName(*roleless) + " (" + shownText(roleless->type) +
+                     ", a type that names no body part) shares the LeftHand slot with " +
+                     deviceShortName(other) + apartText + "Give " +
+                     deviceShortName(*roleless) + " a role in SteamVR's tracker settings.",
+                 {a, b}});
+        } else {
+            suggestions.push_back({namesOf(session, {a, b}) + " share the " + shownText(first.slot) +
+                                       " slot" + apartText +
+                                       "Switch off the spare one, or give it another role "
+                                       "in SteamVR's tracker settings.",
+                                   {a, b}});
         }
     }
 

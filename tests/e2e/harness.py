@@ -43,6 +43,29 @@ def decode_mask(datagram):
     return int.from_bytes(datagram[32:36], "big", signed=True)
 
 
+# Generous bounds for what a test waits for: the machines that run the tests are loaded, and
+# a bound only ever costs time when something is wrong.
+WAIT = 30.0
+
+
+def osc_message(address):
+    """An OSC message without arguments: the address and an empty type tag, each padded to 4."""
+    def padded(text):
+        data = text.encode() + b"\0"
+        return data + b"\0" * (-len(data) % 4)
+    return padded(address) + padded(",")
+
+
+# What a test sends to port 9000 after the program's own datagrams: loopback keeps a socket's
+# queue in order, so once it is read everything sent before it has been read too.
+DRAINED = osc_message("/harness/drained")
+
+
+def send_drained_marker():
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sock:
+        sock.sendto(DRAINED, ("127.0.0.1", PORT))
+
+
 class Receiver:
     """Collects every datagram sent to 127.0.0.1:9000, with its arrival time."""
 
@@ -52,6 +75,7 @@ class Receiver:
         self.sock.settimeout(0.05)
         self.datagrams = []  # (monotonic seconds, bytes)
         self._lock = threading.Lock()
+        self._drained = threading.Event()
         self._stop = False
         self._thread = threading.Thread(target=self._run, daemon=True)
         self._thread.start()
@@ -64,6 +88,9 @@ class Receiver:
                 continue
             except OSError:
                 return
+            if data == DRAINED:
+                self._drained.set()
+                continue
             with self._lock:
                 self.datagrams.append((time.monotonic(), data))
 
@@ -71,19 +98,22 @@ class Receiver:
         with self._lock:
             return len(self.datagrams)
 
-    def wait_for(self, count, timeout=10.0):
+    def wait_for(self, count, timeout=WAIT):
         deadline = time.monotonic() + timeout
         while self.count() < count:
             if time.monotonic() > deadline:
                 raise AssertionError(f"only {self.count()} of {count} datagrams arrived")
             time.sleep(0.002)
 
-    def drain(self, quiet=0.15):
-        """Waits until nothing has arrived for `quiet` seconds."""
-        last = -1
-        while last != self.count():
-            last = self.count()
-            time.sleep(quiet)
+    def drain(self, timeout=WAIT):
+        """Waits until every datagram sent so far has been read: those of a program that has
+        ended are all in the socket's queue, ahead of the marker sent now."""
+        if self._stop:
+            return
+        self._drained.clear()
+        send_drained_marker()
+        if not self._drained.wait(timeout):
+            raise AssertionError(f"the receiver read nothing for {timeout} s")
 
     def masks(self):
         with self._lock:
@@ -211,7 +241,7 @@ class Session:
     def interrupt(self, signum=signal.SIGINT):
         self.process.send_signal(signum)
 
-    def finish(self, timeout=10.0):
+    def finish(self, timeout=WAIT):
         """Waits for the process to end and collects everything it left."""
         try:
             stdout, stderr = self.process.communicate(timeout=timeout)
@@ -233,7 +263,7 @@ class Session:
                    self.receiver.times(), self.read_trace(), datagrams,
                    self.read_snapshot_times())
 
-    def run(self, *args, cycles=None, signum=signal.SIGINT, timeout=10.0):
+    def run(self, *args, cycles=None, signum=signal.SIGINT, timeout=WAIT):
         """Starts the program, lets it send `cycles` datagrams (if given), interrupts it."""
         self.start(*args)
         if cycles is not None:
@@ -241,7 +271,7 @@ class Session:
             self.interrupt(signum)
         return self.finish(timeout)
 
-    def wait_for_trace(self, name, timeout=5.0):
+    def wait_for_trace(self, name, timeout=WAIT):
         """Waits until the runtime has recorded `name` (a call, or its own "stall" note)."""
         deadline = time.monotonic() + timeout
         while not any(c.name == name for c in self.read_trace()):
@@ -292,21 +322,68 @@ def assert_snapshot_spacing(run, interval_ms, checks=None):
     return gaps
 
 
-def run_under_oscdump(session, *args, seconds=0.7):
-    """Runs the program for `seconds` with liblo's oscdump on port 9000 in place of the
-    session's receiver, interrupts it, and returns what oscdump printed."""
+def udp_port_bound(port):
+    """Whether a socket of this network namespace is bound to the UDP port."""
+    suffix = f":{port:04X}"
+    for table in ("/proc/net/udp", "/proc/net/udp6"):
+        try:
+            rows = Path(table).read_text().splitlines()[1:]
+        except OSError:
+            continue
+        if any(row.split()[1].endswith(suffix) for row in rows):
+            return True
+    return False
+
+
+class LineReader:
+    """Collects a process's output lines on a thread, so a test can wait for one."""
+
+    def __init__(self, stream):
+        self.lines = []
+        self._lock = threading.Lock()
+        self._thread = threading.Thread(target=self._run, args=(stream,), daemon=True)
+        self._thread.start()
+
+    def _run(self, stream):
+        for line in iter(stream.readline, b""):
+            with self._lock:
+                self.lines.append(line.decode(errors="replace"))
+
+    def text(self):
+        with self._lock:
+            return "".join(self.lines)
+
+    def wait_for(self, predicate, what, timeout=WAIT):
+        deadline = time.monotonic() + timeout
+        while not predicate(self.text()):
+            if time.monotonic() > deadline:
+                raise AssertionError(f"never saw {what} within {timeout} s: {self.text()!r}")
+            time.sleep(0.01)
+
+
+def run_under_oscdump(session, *args, messages=3):
+    """Runs the program with liblo's oscdump on port 9000 in place of the session's receiver
+    until oscdump has shown `messages` of its integers, interrupts it, and returns all that
+    oscdump printed for it."""
     session.receiver.close()
     dump = subprocess.Popen(["oscdump", "-L", "9000"], stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT, env=session.env)
     try:
-        time.sleep(0.3)
+        deadline = time.monotonic() + WAIT
+        while not udp_port_bound(PORT):
+            if dump.poll() is not None or time.monotonic() > deadline:
+                raise AssertionError(f"oscdump never listened on {PORT}")
+            time.sleep(0.01)
+        output = LineReader(dump.stdout)
+        integer = re.compile(r"/avatar/parameters/OSClstrk i ")
         session.start(*args)
-        time.sleep(seconds)
+        output.wait_for(lambda text: len(integer.findall(text)) >= messages,
+                        f"{messages} integers")
         session.interrupt()
         session.finish()
-        time.sleep(0.2)
-        dump.send_signal(signal.SIGTERM)
-        return dump.communicate(timeout=5)[0].decode()
+        send_drained_marker()
+        output.wait_for(lambda text: "/harness/drained" in text, "the marker sent after the end")
+        return "".join(l for l in output.lines if "/harness/drained" not in l)
     finally:
         dump.kill()
         dump.wait()

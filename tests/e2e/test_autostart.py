@@ -3,13 +3,14 @@ applications interface, whose registry outlives each process as the runtime's do
 
 import json
 import os
+import re
 import shutil
 import subprocess
 import tempfile
 import unittest
 from pathlib import Path
 
-from harness import BINARY, BUILD, E2ETest, Run
+from harness import BINARY, BUILD, REPO, E2ETest, Run
 
 
 def quote(word):
@@ -207,7 +208,9 @@ class Autostart(E2ETest):
         record = self.program_path(folder)
         rows = [
             (["enable"], "--exit-with-runtime"),
-            (["enable", "-1"], "-1 --exit-with-runtime"),
+            # 200 and less mean 200 to trackwatch; a minute is the most enable passes on.
+            (["enable", "150"], "150 --exit-with-runtime"),
+            (["enable", "60000"], "60000 --exit-with-runtime"),
             # Any order in, one order out: interval, --exit-with-runtime, the option words.
             (["enable", "--slot-params", "750"], "750 --exit-with-runtime --slot-params"),
             (["enable", "--record", "--slot-params"],
@@ -384,6 +387,23 @@ class Autostart(E2ETest):
             (["disable", "--slot-params"], "disable takes no more words, not --slot-params"),
             (["repair", "500"], "repair takes no more words, not 500"),
             (["repair", "--recrod"], "unknown option --recrod (did you mean --record?)"),
+            # An interval enable would pass on that is no interval anyone means.
+            *[(["enable", interval], f"interval {interval} is not a number of milliseconds from "
+                                     "200 to 60000; nothing changed")
+              for interval in ("-5", "-1", "+500", "60001", "99999999999",
+                               "000000000000000000060001")],
+            (["enable", "--slot-params", "-5"],
+             "interval -5 is not a number of milliseconds from 200 to 60000; nothing changed"),
+            # Words that mean an option of trackwatch's, with its hint.
+            *[(["enable", word, "9001"],
+               f"unknown option {word} (to send elsewhere: --osc HOST:PORT)")
+              for word in ("--port", "--host", "--ip", "-p", "--address")],
+            (["enable", "--interval", "500"],
+             "unknown option --interval (the interval is a number alone: "
+             "trackwatch 500)"),
+            (["enable", "--interval"],
+             "unknown option --interval (the interval is a number alone: "
+             "trackwatch 500)"),
         ]
         session = self.session()
         for args, problem in rows:
@@ -401,14 +421,34 @@ class Autostart(E2ETest):
                 self.assertEqual(run.trace, [], "no runtime call")
                 self.assertFalse(self.manifest_file(session).exists())
 
+    def test_a_refused_enable_changes_nothing(self):
+        session = self.session()
+        run = self.autostart(session, "enable", "--slot-params")
+        self.assertSucceeded(run)
+        manifest = self.read_manifest(session)[0]
+        registry = session.apps_path.read_bytes()
+        for args in (["-5"], ["99999999999", "--battery"], ["--port", "9001"],
+                     ["--interval", "500"]):
+            with self.subTest(args=args):
+                run = self.autostart(session, "enable", *args)
+                self.assertEqual((run.returncode, run.stdout, run.trace), (2, "", []))
+                self.assertEqual((self.read_manifest(session)[0], session.apps_path.read_bytes()),
+                                 (manifest, registry))
+        run = self.autostart(session, "status")
+        self.assertEqual(run.lines, self.registered(session,
+                                                    arguments="--exit-with-runtime --slot-params")
+                         + NO_AVATAR_APPLICATION)
+
     def test_help_and_version(self):
         session = self.session()
         for args in (["--help"], ["-h"], ["enable", "--help"], ["status", "-h"],
-                     ["enabel", "--help"]):
+                     ["enabel", "--help"], ["/?"], ["enable", "/?"]):
             with self.subTest(args=args):
                 run = self.autostart(session, *args)
                 self.assertEqual((run.returncode, run.stderr, run.trace), (0, "", []))
                 self.assertTrue(run.stdout.startswith(USAGE), run.stdout)
+                # It fits a terminal of 80 columns.
+                self.assertEqual([l for l in run.lines if len(l) > 80], [])
         version = (Path(__file__).parents[2] / "CMakeLists.txt").read_text()
         version = version.split("project(trackwatch VERSION ", 1)[1].split()[0]
         run = self.autostart(session, "--version")
@@ -578,9 +618,27 @@ class Autostart(E2ETest):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertEqual(result.stdout.splitlines(),
                          self.registered(session, Path("/usr/local/bin/trackwatch")))
-        self.assertIn("Warning:", result.stderr)
-        self.assertIn("/usr", result.stderr)
-        self.assertIn("home folder", result.stderr)
+        self.assertEqual(result.stderr, "trackwatch-autostart: /usr/local/bin/trackwatch is under "
+                                        "/usr, which the runtime's container replaces with its "
+                                        "own; install under your home folder\n")
+        # It is registered all the same.
+        [app] = json.loads(session.apps_path.read_text())["applications"]
+        self.assertEqual(app["binary_path"], "/usr/local/bin/trackwatch")
+
+    def test_the_guides_sample_is_what_enable_prints(self):
+        # docs/autostart.md shows the recommended enable's output for a user "ada" with the
+        # programs in ~/.local/bin.
+        guide = (REPO / "docs" / "autostart.md").read_text()
+        sample = re.search(r"prints what the runtime now has:\n\n((?:    .*\n)+)", guide)[1]
+        session = self.session()
+        run = self.autostart(session, "enable", "--slot-params", "--battery")
+        self.assertSucceeded(run)
+        printed = "".join(f"    {line}\n" for line in run.lines)
+        for ours, ada in [(str(self.autostart_program.resolve().parent), "/home/ada/.local/bin"),
+                          (session.env["XDG_CONFIG_HOME"], "/home/ada/.config"),
+                          (session.env["HOME"], "/home/ada")]:
+            printed = printed.replace(ours, ada)
+        self.assertEqual(printed, sample)
 
     def test_install_into_a_prefix(self):
         prefix = Path(tempfile.mkdtemp(prefix="trackwatch-prefix-"))

@@ -249,7 +249,7 @@ class Avatars(AvatarCheckTest):
             ("a subset", [avatar(ID_A, {"OSClstrk": "i", "OSClstrk/LeftFoot": "T",
                                         "OSClstrk/Waist": "F", "Other": "f"})],
              ["--slot-params"], [], [found(), takes(ID_A, 3, 13)]),
-            ("none", [avatar(ID_A, {"VRCEmote": "i"})], [], [],
+            ("none", [avatar(ID_A, {"Emote": "i"})], [], [],
              [found(), takes(ID_A, 0, 1), a + "none of the parameters trackwatch sends"]),
             ("an Int where a Bool is sent",
              [avatar(ID_A, {"OSClstrk": "i", "OSClstrk/LeftFoot": "i"})], ["--slot-params"], [],
@@ -285,10 +285,9 @@ class Avatars(AvatarCheckTest):
               a + "its stored OSC configuration lacks OSClstrk/LeftFoot; reset the avatar's OSC "
                   f"configuration in the application, or delete {stored}"]),
             ("a port that differs", [avatar(ID_A, {"OSClstrk": "i"})], [], ["--osc-port", 9001],
-             [found(9001),
+             [found(9001), takes(ID_A, 1, 1),
               "trackwatch: the avatar application listens on 127.0.0.1:9001; trackwatch sends "
-              "to 127.0.0.1:9000",
-              takes(ID_A, 1, 1)]),
+              "to 127.0.0.1:9000"]),
             ("an id with ../, shown escaped, naming no file",
              [avatar(CRAFTED_ID, {"OSClstrk": "f"})], [], [],
              [found(), takes(CRAFTED_SHOWN, 0, 1),
@@ -325,7 +324,7 @@ class Avatars(AvatarCheckTest):
         rows = [(name, avatars, ["--avatar-check", *words], options, expected)
                 for name, avatars, words, options, expected in self.rows("")]
         # Without --avatar-check registered, only whether the application is found.
-        rows.append(("without --avatar-check registered", [avatar(ID_A, {"VRCEmote": "i"})],
+        rows.append(("without --avatar-check registered", [avatar(ID_A, {"Emote": "i"})],
                      ["--slot-params"], ["--osc-port", 9001], [found(9001)]))
         rows.append(("no application", [], [], [], [NONE_FOUND]))
         for number, name in enumerate(row[0] for row in rows):

@@ -16,6 +16,9 @@ class CommandLine(E2ETest):
             (["--help"], 0, "Usage: trackwatch", None),
             (["-h"], 0, "Usage: trackwatch", None),
             (["500", "-h"], 0, "Usage: trackwatch", None),
+            # What a Windows user types for help, as -h.
+            (["/?"], 0, "Usage: trackwatch", None),
+            (["--slot-params", "/?"], 0, "Usage: trackwatch", None),
             (["--version"], 0, "trackwatch 0.", None),
             (["--record"], 2, "", "trackwatch: --record needs PATH"),
             (["--record", "--slot-params"], 2, "",
@@ -42,6 +45,13 @@ class CommandLine(E2ETest):
                 self.assertEqual(run.trace, [], "the runtime was touched")
                 self.assertEqual(run.masks, [])
 
+    def test_the_help_fits_80_columns(self):
+        with self.session() as session:
+            run = session.run("--help")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertGreater(len(run.lines), 10)
+        self.assertEqual([l for l in run.lines if len(l) > 80], [])
+
     def test_a_mistyped_word_is_named_and_the_program_runs_on(self):
         rows = [
             (["--slot-param", "--exit-with-runtime"],
@@ -62,7 +72,21 @@ class CommandLine(E2ETest):
             (["-v", "-slot-params"], [
                 "trackwatch: unknown option -v (did you mean --version?)",
                 "trackwatch: unknown option -slot-params (did you mean --slot-params?)"]),
-            (["/?"], ["trackwatch: unknown option /? (did you mean --help?)"]),
+            # Words for the destination point at --osc; the interval has no word.
+            *[([word, "9001"], [f"trackwatch: unknown option {word} (to send elsewhere: --osc "
+                                "HOST:PORT)"]) for word in ("--port", "--host", "--ip", "-p",
+                                                            "--address")],
+            (["--exit-with-runtime", "--host", "127.0.0.1"],
+             ["trackwatch: unknown option --host (to send elsewhere: --osc HOST:PORT)"]),
+            (["--interval", "500"], ["trackwatch: unknown option --interval (the interval is a "
+                                     "number alone: trackwatch 500)"]),
+            (["--interval", "1000"], ["trackwatch: unknown option --interval (the interval is a "
+                                      "number alone: trackwatch 1000)"]),
+            (["--interval"], ["trackwatch: unknown option --interval (the interval is a number "
+                              "alone: trackwatch 500)"]),
+            (["--interval", "--exit-with-runtime"],
+             ["trackwatch: unknown option --interval (the interval is a number alone: "
+              "trackwatch 500)"]),
         ]
         for arguments, warnings in rows:
             with self.subTest(arguments=arguments):
@@ -72,6 +96,32 @@ class CommandLine(E2ETest):
                 self.assertEqual(run.stderr.splitlines(), warnings)
                 # The first such word is still the interval, read as 0: the 200 ms default.
                 self.assertEqual(set(run.masks[:-1]), {1 << 10})
+
+    def test_an_interval_over_a_minute_is_said_and_kept(self):
+        # (interval argument, the interval it is read as, over a minute)
+        rows = [
+            ("-5", 4294967291, True),
+            ("99999999999", 2147483647, True),
+            ("60001", 60001, True),
+            ("60000", 60000, False),
+            ("150", 200, False),
+            ("--port", 200, False),
+        ]
+        for argument, interval, over in rows:
+            with self.subTest(argument=argument):
+                with self.session(WAIST_LOST) as session:
+                    session.start(argument, "--exit-with-runtime")
+                    # The first poll comes at once; the next not before the interval.
+                    session.receiver.wait_for(1)
+                    session.interrupt()
+                    run = session.finish()
+                self.assertCleanShutdown(run)
+                said = [l for l in run.stderr.splitlines() if "over a minute" in l]
+                self.assertEqual(said, [f"trackwatch: interval {argument} is {interval} ms between "
+                                        "polls, over a minute"] if over else [])
+                if over:
+                    # One poll, then the long sleep the interval asks for, cut by the interrupt.
+                    self.assertEqual(run.masks, [1 << 10, 0])
 
     def test_osc_moves_every_datagram(self):
         session = self.session(WAIST_LOST)

@@ -6,7 +6,7 @@ import subprocess
 import time
 import unittest
 
-from harness import E2ETest, assert_snapshot_spacing, expected_cycle_calls, run_under_oscdump
+from harness import WAIT, E2ETest, assert_snapshot_spacing, expected_cycle_calls, run_under_oscdump
 
 # Frame by frame: the waist is lost in frames 2-3, the left foot from 3 on, each hand for one
 # frame; the chest is switched off in frame 4 and comes back lost in 5.
@@ -111,16 +111,33 @@ device 4 class=3 type=_waist type.pad=1024 type.mode=unterminated serial=D valid
         session = self.session("device 1 class=3 type=vive_tracker_waist valid=0")
         process = session.start()
         session.receiver.wait_for(2)
-        fds = {int(name) for name in os.listdir(f"/proc/{process.pid}/fd")}
-        # A socket takes the lowest free descriptor; a limit there leaves it none.
+        # A socket takes the lowest free descriptor; a limit there leaves it none. The send's
+        # own socket, open for a moment, is no descriptor to count on: the limit goes at or
+        # below the lowest one that is free without it.
+        folder = f"/proc/{process.pid}/fd"
+        fds = set()
+        for name in os.listdir(folder):
+            try:
+                if not os.readlink(f"{folder}/{name}").startswith("socket:"):
+                    fds.add(int(name))
+            except FileNotFoundError:
+                pass
         limit = min(set(range(max(fds) + 2)) - fds)
         # Only the soft limit moves, so it can be raised again without privileges.
         soft = subprocess.run(["prlimit", f"--pid={process.pid}", "--nofile", "--raw",
                                "--noheadings", "--output=SOFT"], check=True,
                               capture_output=True, text=True).stdout.strip()
         subprocess.run(["prlimit", f"--pid={process.pid}", f"--nofile={limit}:"], check=True)
+        # What was sent before the limit is read first: a loaded machine's receiver lags.
+        session.receiver.drain()
         before = session.receiver.count()
-        time.sleep(0.7)
+        # Three cycles without a socket, counted by the runtime's frames.
+        limited = max(c.frame for c in session.read_trace())
+        deadline = time.monotonic() + WAIT
+        while max(c.frame for c in session.read_trace()) < limited + 3:
+            self.assertLess(time.monotonic(), deadline, "no cycles while out of descriptors")
+            time.sleep(0.01)
+        session.receiver.drain()
         during = session.receiver.count()
         subprocess.run(["prlimit", f"--pid={process.pid}", f"--nofile={soft}:"], check=True)
         session.receiver.wait_for(during + 2)

@@ -3,12 +3,13 @@ many, how far apart, how long) and its notification's text, as the stand-in runt
 the overlay made before the first poll and destroyed before the connection closes; the refused
 overlay's line; an end in the middle of a buzz; and no call of either kind without the words."""
 
+import re
 import signal
 import statistics
 import time
 import unittest
 
-from harness import E2ETest, assert_snapshot_spacing
+from harness import WAIT, E2ETest, assert_snapshot_spacing
 
 OVERLAY_KEY, OVERLAY_NAME = "trackwatch.notifications", "trackwatch"
 TRANSIENT, APPLICATION_STYLE = "0", "100"
@@ -39,9 +40,10 @@ def notifications(run):
     return [(c.frame, " ".join(c.args[5:])) for c in run.trace if c.name == "CreateNotification"]
 
 
-def buzzes(times, quiet_us=50000):
+def buzzes(times, quiet_us=90000):
     """The pulse times cut into buzzes where the controller was still for longer than a
-    pulse's spacing could ever be."""
+    pulse's spacing could ever be: a loaded machine holds the program up for 50 ms now and
+    then, and the shortest stillness between buzzes is 100 ms."""
     groups = []
     for t in times:
         if groups and t - groups[-1][-1] < quiet_us:
@@ -76,14 +78,15 @@ class HeadsetTest(E2ETest):
 
     def assertPattern(self, times, buzz_count, pulses_each, stillness_us):
         """The pulses of one pattern on one controller: its buzzes, each a train of calls at
-        least 5 ms apart (and about that: a train, not scattered calls), and the stillness
-        between them counted from one buzz's last call to the next one's first."""
+        least 5 ms apart (and near that: a train, not calls scattered over the polls; a machine
+        with every core busy wakes the train's waits some 10 ms apart under wine), and the
+        stillness between them counted from one buzz's last call to the next one's first."""
         groups = buzzes(times)
         self.assertEqual([len(g) for g in groups], [pulses_each] * buzz_count, groups)
         for group in groups:
             gaps = [b - a for a, b in zip(group, group[1:])]
             self.assertGreaterEqual(min(gaps), 5000, gaps)
-            self.assertLess(statistics.median(gaps), 9000, gaps)
+            self.assertLess(statistics.median(gaps), 20000, gaps)
         for before, after in zip(groups, groups[1:]):
             self.assertGreaterEqual(after[0] - before[-1], stillness_us)
             self.assertLess(after[0] - before[-1], stillness_us + 60000)
@@ -144,21 +147,32 @@ device 3 class=3 type=vive_tracker_left_foot serial=LF valid=1:2,0
     def test_switched_off_and_battery(self):
         # The left foot's tracker is at 4 % when first read (one "battery 4 %" line), and
         # switched off at frame 3 while that pattern still plays: its own waits 200 ms after
-        # the first ends. The left controller is switched off at frame 9: felt in the right.
+        # the first ends. The left controller is switched off at frame 15, when both have
+        # played however slowly a loaded machine plays them: felt in the right.
         scenario = """
-device 1 class=2 role=1 type=knuckles serial=L connected=1:8,0
+device 1 class=2 role=1 type=knuckles serial=L connected=1:14,0
 device 2 class=2 role=2 type=knuckles serial=R
 device 3 class=3 type=vive_tracker_left_foot serial=LF battery=1 battery.level=0.04 connected=1:2,0
 """
         rows = [
-            ([], [(3, "LeftFoot switched off"), (9, "LeftHand switched off")]),
+            ([], [(3, "LeftFoot switched off"), (15, "LeftHand switched off")]),
             (["--battery"], [(1, "LeftFoot battery 4 %"),
                              (3, "LeftFoot switched off (battery 4 %)"),
-                             (9, "LeftHand switched off")]),
+                             (15, "LeftHand switched off")]),
         ]
         for words, texts in rows:
             with self.subTest(words=words):
-                run = self.run_words(scenario, "--haptics", "--notify", *words, cycles=18)
+                # Until the right hand has felt the whole pattern: two buzzes of 40 pulses.
+                with self.session(scenario) as session:
+                    session.start("--haptics", "--notify", *words)
+                    deadline = time.monotonic() + WAIT
+                    while len([c for c in session.read_trace()
+                               if c.name == "TriggerHapticPulse" and c.args[0] == "2"]) < 80:
+                        self.assertLess(time.monotonic(), deadline, "the right hand felt no pattern")
+                        time.sleep(0.05)
+                    session.interrupt()
+                    run = session.finish()
+                self.assertCleanShutdown(run)
                 self.assertEqual(notifications(run), texts)
                 left, right = pulse_times(run, 1), pulse_times(run, 2)
                 if words:
@@ -170,8 +184,39 @@ device 3 class=3 type=vive_tracker_left_foot serial=LF battery=1 battery.level=0
                     switched_off = left
                 self.assertPattern(switched_off, 2, 40, 200000)
                 self.assertPattern(right, 2, 40, 200000)
-                self.assertEqual(min(f for f, i, *_ in pulses(run) if i == 2), 9)
+                self.assertEqual(min(f for f, i, *_ in pulses(run) if i == 2), 15)
                 self.assertEveryPulseIsTheRuntimesLongest(run)
+
+    def test_a_switched_off_device_has_its_line_once(self):
+        # What the player felt or read is on the console (and in the log) too, with --battery
+        # or without; the line is --battery's own.
+        scenario = """
+device 1 class=2 role=1 type=knuckles serial=L connected=1:8,0
+device 2 class=2 role=2 type=knuckles serial=R
+device 3 class=3 type=vive_tracker_left_foot serial=LF battery=1 battery.level=0.04 connected=1:2,0
+"""
+        off = [(3, "vive_tracker_left_foot|LF", "switched off"), (1, "knuckles|L", "switched off")]
+        with_battery = [(3, "vive_tracker_left_foot|LF", "battery 4 %"),
+                        (3, "vive_tracker_left_foot|LF", "switched off (battery 4 %)"),
+                        (1, "knuckles|L", "switched off")]
+        rows = [
+            ([], []),
+            (["--haptics"], off),
+            (["--notify"], off),
+            (["--haptics", "--notify"], off),
+            (["--battery"], with_battery),
+            (["--battery", "--haptics"], with_battery),
+            (["--notify", "--battery", "--haptics"], with_battery),
+        ]
+        for words, expected in rows:
+            with self.subTest(words=words):
+                run = self.run_words(scenario, *words, cycles=18, snapshots=False)
+                lines = [l for l in run.lines if " Tracking" not in l and " LOST !" not in l
+                         and l.startswith(tuple("0123456789"))]
+                self.assertEqual([re.fullmatch(r"\d\d:\d\d:\d\d\.\d{3} #(\d+) \[(.*)\] (.*)",
+                                               l).groups() for l in lines],
+                                 [(str(i), device, what) for i, device, what in expected],
+                                 run.stdout)
 
     def test_a_refused_notification_is_dropped(self):
         run = self.run_words(HANDS + """

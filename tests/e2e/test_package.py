@@ -207,6 +207,16 @@ class Package(Programs, E2ETest):
         guide = (self.folder / "README.txt").read_text()
         self.assertEqual(guide_check.unnamed_words(guide, helps), [])
         self.assertIn("./trackwatch-autostart enable --slot-params --battery", guide)
+        # The list of options for running it by hand is whole too.
+        by_hand = guide[guide.index("\nRunning it by hand\n"):guide.index("\nLicences\n")]
+        self.assertEqual(guide_check.unnamed_words(by_hand, {"trackwatch": helps["trackwatch"]}),
+                         [])
+        # The oldest host it names is the one scripts/build-linux checks the package against.
+        check = (REPO / "scripts" / "oldest-host-check").read_text()
+        glibc = re.search(r"\[GLIBC\]=(\S+)", check)[1]
+        glibcxx = re.search(r"\[GLIBCXX\]=(\S+)", check)[1]
+        self.assertIn(f"glibc {glibc} or newer and the C++ library of GCC 12 or newer\n"
+                      f"(GLIBCXX_{glibcxx})", guide)
 
 
 class Installed(Programs, E2ETest):

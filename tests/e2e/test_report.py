@@ -81,6 +81,11 @@ class ReportTest(unittest.TestCase):
 
 
 class ReportProgram(ReportTest):
+    def report_fixture(self, name):
+        """Draws the fixture tests/report/<name>, copied here, into out.html."""
+        shutil.copy(REPO / "tests" / "report" / name, self.dir)
+        return run_report(name, "-o", "out.html", cwd=self.dir)
+
     def test_the_fixture_drawn_and_counted(self):
         record = self.dir / "evening.jsonl"
         shutil.copy(FIXTURE, record)
@@ -376,9 +381,7 @@ class ReportProgram(ReportTest):
     def test_a_far_off_last_line_costs_only_itself(self):
         # The end line's t_ms is a million days ahead of its own "time": no later line can say
         # which is wrong, so its time places it, and the page is an evening's, not one tick a day.
-        name = "far-off-end-line.jsonl"
-        shutil.copy(REPO / "tests" / "report" / name, self.dir)
-        result = run_report(name, "-o", "out.html", cwd=self.dir)
+        result = self.report_fixture("far-off-end-line.jsonl")
         self.assertEqual((result.returncode, result.stderr), (0, ""))
         self.assertIn("): 30.0 s, ", result.stdout.splitlines()[0])
         page = self.dir / "out.html"
@@ -386,6 +389,138 @@ class ReportProgram(ReportTest):
         [svg] = page_timelines(page.read_text())
         self.assertEqual(int(svg.get("data-length-ms")), 30000)
         self.assertLess(len(svg.findall(".//{*}line[@class='tick']")), 60)
+
+    def test_a_damaged_start_line_is_read_with_what_it_holds(self):
+        # Its time has a ';' for a ':', and so has the next line's: the start comes from the
+        # line after, less its t_ms.
+        name = "flipped-start-time.jsonl"
+        result = self.report_fixture(name)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr,
+                         f'{name}:1: "time" is "2026-12-22T21:30;00.000+01:00", not a local time '
+                         'like 2026-12-22T19:04:05.123+01:00; the start taken from line 3 less its '
+                         '"t_ms"\n')
+        self.assertTrue(result.stdout.startswith(
+            f"Session 2026-12-22 21:30:00 UTC+01:00 ({name} line 1): 30.0 s, "), result.stdout)
+        [table] = table_rows(result.stdout)
+        self.assertEqual({i: row[0] for i, row in table.items()}, {1: "1", 5: "1", 6: "1"})
+        page = (self.dir / "out.html").read_text()
+        self.assertEqual(re.findall(r'data-start-time="([^"]+)"', page),
+                         ["2026-12-22T21:30:00.000+01:00"])
+
+    def test_every_line_far_ahead_of_its_time(self):
+        # A monotonic clock that jumped near 2**62 before the first device line: each line takes
+        # its place from its time, and the session is the 30 s its times say.
+        result = self.report_fixture("far-ahead-every-line.jsonl")
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        self.assertIn("): 30.0 s, ", result.stdout.splitlines()[0])
+        [table] = table_rows(result.stdout)
+        self.assertEqual({i: row[1] for i, row in table.items()},
+                         {1: "1.5 s", 5: "1.2 s", 6: "1.0 s"})
+        [svg] = page_timelines((self.dir / "out.html").read_text())
+        self.assertEqual(int(svg.get("data-length-ms")), 30000)
+        self.assertEqual(drawn_rects(svg, "lost")[0][1:3], [12000, 13500])
+
+    def test_a_dangling_link_is_left_out(self):
+        good = self.write("good.jsonl", session_text("2026-12-22T19:00:00.000+01:00"))
+        (self.dir / "moved.jsonl").symlink_to("gone/trackwatch-20261222-190000.jsonl")
+        line = ("trackwatch-report: moved.jsonl is a link to gone/trackwatch-20261222-190000.jsonl, "
+                "which does not exist")
+        for records in (["moved.jsonl", good.name], [good.name, "moved.jsonl"]):
+            with self.subTest(records=records):
+                result = run_report(*records, "-o", "out.html", cwd=self.dir)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, line + "; left out\n")
+                self.assertEqual(len(table_rows(result.stdout)), 1)
+        # Alone it is no page, as an empty record is not.
+        result = run_report("moved.jsonl", "-o", "alone.html", cwd=self.dir)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, line + "\ntrackwatch-report: nothing written\n")
+        self.assertFalse((self.dir / "alone.html").exists())
+
+    def test_a_folder_passes_over_newer_records_without_a_session(self):
+        sessions = self.dir / "sessions"
+        sessions.mkdir()
+        drawn = sessions / "trackwatch-20261222-190405.jsonl"
+        drawn.write_text(session_text("2026-12-22T19:04:05.000+01:00"))
+        (sessions / "trackwatch-20261221-100000.jsonl").write_text(
+            session_text("2026-12-21T10:00:00.000+01:00"))
+        # Newer: stopped before its start line (0 bytes), and one whose start line is no JSON.
+        (sessions / "trackwatch-20261222-200000.jsonl").write_text("")
+        (sessions / "trackwatch-20261222-200000-2.jsonl").write_text('{"event":"sta\n')
+        result = run_report("sessions", cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr.splitlines(), [
+            f"trackwatch-report: {Path('sessions') / name} holds no session; drawing "
+            f"{Path('sessions') / drawn.name}"
+            for name in ("trackwatch-20261222-200000-2.jsonl", "trackwatch-20261222-200000.jsonl")])
+        self.assertEqual(result.stdout.splitlines()[-1],
+                         f"Report: {Path('sessions') / 'trackwatch-20261222-190405.html'}")
+        self.assertEqual(re.findall(r'data-start-time="([^"]+)"',
+                                    (sessions / "trackwatch-20261222-190405.html").read_text()),
+                         ["2026-12-22T19:04:05.000+01:00"])
+        # None with a session: the newest is refused as it is today.
+        for f in sessions.glob("*.jsonl"):
+            if f.stat().st_size > 100:
+                f.unlink()
+        result = run_report("sessions", cwd=self.dir)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.splitlines()[-2:], [
+            f"trackwatch-report: {Path('sessions') / 'trackwatch-20261222-200000-2.jsonl'} has no "
+            "start line: not a trackwatch record", "trackwatch-report: nothing written"])
+
+    def test_running_out_of_memory_while_drawing(self):
+        # 150 sessions of 400 devices each (an index whose serial changes every line): 60,000
+        # rows, a page of some 88 MB, more than 80 MB of address space allows; reading fits.
+        time = "2026-12-22T19:00:00.000+01:00"
+        lines = []
+        for _ in range(150):
+            lines.append(START % time)
+            lines += [DEVICE.replace("LHR-W%d", "LHR-%d") % (i * 10, time, 3, i,
+                                                             "lost" if i % 2 else "tracking")
+                      for i in range(400)]
+        self.write("many.jsonl", "\n".join(lines) + "\n")
+        page = self.write("out.html", "an earlier page")
+        result = run_report("many.jsonl", "-o", page.name, cwd=self.dir,
+                            wrapper=["prlimit", "--as=80000000"])
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stderr,
+                         "trackwatch-report: not enough memory to draw the page; nothing written\n")
+        self.assertEqual(result.stdout, "")
+        self.assertEqual(page.read_text(), "an earlier page")
+
+    def test_long_texts_are_cut_for_showing(self):
+        # A driver's serial of a megabyte, a type and a slot of 300 characters (two bytes each),
+        # and an end's how of 1000: none makes the page or the table grow with it.
+        serial = "S" * 1_000_000
+        kind = "é" * 300
+        slot = "Ü" * 300
+        time = "2026-12-22T19:00:00.000+01:00"
+        lines = [START % time]
+        for t_ms, state in ((0, "tracking"), (1000, "lost"), (3000, "tracking")):
+            lines.append(json.dumps({"event": "device", "t_ms": t_ms, "time": time_after(time, t_ms),
+                                     "index": 3, "slot": slot, "type": kind, "serial": serial,
+                                     "state": state}, ensure_ascii=False))
+        lines.append(json.dumps({"event": "end", "t_ms": 10000, "time": time_after(time, 10000),
+                                 "how": "h" * 1000}))
+        self.write("long.jsonl", "\n".join(lines) + "\n")
+        result = run_report("long.jsonl", "-o", "out.html", cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        cut = lambda text: text[:199] + "…"
+        self.assertLess(len(result.stdout), 5000)
+        row = [l for l in result.stdout.splitlines() if l.startswith("  #3 ")][0]
+        self.assertIn(f"  {cut(slot)}  {cut(kind)}  {cut(serial)}  ", row)
+        self.assertIn(f"ended ({cut('h' * 1000)})", result.stdout)
+        html = (self.dir / "out.html").read_text()
+        self.assertLess(len(html.encode()), 60_000)
+        # Shown cut wherever it is shown; in full, up to 4 kB, only as the cells' tooltips.
+        titles = re.findall(r'<td[^>]* title="([^"]*)"', html)
+        self.assertEqual(titles, [slot, kind, "S" * 4093 + "…"])
+        self.assertEqual(re.findall(r"<td[^>]*>([^<]*)</td>", html)[1], cut(slot))
+        shown = re.sub(r"<title>.*?</title>", "", re.sub(r' title="[^"]*"', "", html), flags=re.S)
+        for text in (slot, kind, serial):
+            self.assertNotIn(text[:200], shown)
+            self.assertIn(cut(text), shown)
 
     def test_arguments(self):
         record = self.write("r.jsonl", session_text("2026-12-22T19:00:00.000+01:00"))
@@ -415,6 +550,8 @@ class ReportProgram(ReportTest):
             (("--help",), 0, usage),
             (("-h",), 0, usage),
             ((record, "-h"), 0, usage),
+            (("/?",), 0, usage),
+            ((record, "/?"), 0, usage),
             (("--version",), 0, f"trackwatch-report {version}"),
             ((record, "--version"), 0, f"trackwatch-report {version}"),
         ]:
@@ -432,6 +569,9 @@ class ReportProgram(ReportTest):
                 else:
                     self.assertEqual(out, first + "\n")
                 self.assertFalse((self.dir / "r.html").exists())
+        # The help fits a terminal of 80 columns.
+        help_lines = run_report("--help", cwd=self.dir).stdout.splitlines()
+        self.assertEqual([l for l in help_lines if len(l) > 80], [])
         # After "--" a name that starts with "-" is a record.
         dashed = self.write("-odd.jsonl", record.read_text())
         result = run_report("--", dashed.name, cwd=self.dir)

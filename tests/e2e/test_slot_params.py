@@ -7,8 +7,8 @@ import subprocess
 import time
 import unittest
 
-from harness import (E2ETest, OSC_ADDRESS, decode_mask, run_under_oscdump,
-                     steady_cycle_system_calls)
+from harness import (E2ETest, OSC_ADDRESS, WAIT, LineReader, decode_mask, run_under_oscdump,
+                     send_drained_marker, steady_cycle_system_calls)
 
 SLOTS = ["LeftHand", "RightHand", "LeftFoot", "RightFoot", "LeftShoulder", "RightShoulder",
          "LeftElbow", "RightElbow", "LeftKnee", "RightKnee", "Waist", "Chest"]
@@ -112,27 +112,29 @@ class SlotParams(E2ETest):
 
     def test_tshark_dissects_them(self):
         session = self.session("device 2 class=2 role=2 type=knuckles valid=0\n")
-        capture = session.dir / "capture.pcap"
-        tshark = subprocess.Popen(["tshark", "-q", "-i", "lo", "-f", "udp port 9000", "-w",
-                                   str(capture)], stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.PIPE)
+        # Dissected as they are captured, each packet's line flushed, so the test can wait for
+        # the marker it sends after the program's last datagram.
+        tshark = subprocess.Popen(["tshark", "-l", "-i", "lo", "-f", "udp port 9000",
+                                   "--enable-heuristic", "osc_udp", "-T", "fields",
+                                   "-e", "osc.message.header.path",
+                                   "-e", "osc.message.header.format", "-e", "_ws.expert"],
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.addCleanup(tshark.stderr.close)
+        self.addCleanup(tshark.stdout.close)
         self.addCleanup(tshark.kill)
         # tshark says "Capturing on 'Loopback: lo'" once it listens.
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + WAIT
         while b"Capturing" not in tshark.stderr.read1(4096):
             self.assertLess(time.monotonic(), deadline, "tshark never started capturing")
+        output = LineReader(tshark.stdout)
         run = session.run("--slot-params", cycles=13 * 2)
-        time.sleep(0.5)
+        send_drained_marker()
+        output.wait_for(lambda text: "/harness/drained" in text, "the marker")
         tshark.send_signal(signal.SIGINT)
-        tshark.wait(timeout=20)
+        tshark.wait(timeout=WAIT)
         self.assertEqual(run.returncode, 0)
-        fields = subprocess.run(
-            ["tshark", "-r", str(capture), "--enable-heuristic", "osc_udp", "-T", "fields",
-             "-e", "osc.message.header.path", "-e", "osc.message.header.format",
-             "-e", "_ws.expert"], capture_output=True, text=True)
-        self.assertEqual(fields.returncode, 0, fields.stderr)
-        fields = fields.stdout
+        fields = output.text()
+        fields = fields[:fields.index("/harness/drained")]
         rows = [line.split("\t") for line in fields.splitlines()]
         # tshark may start listening a moment late; what it caught is the end of what was sent.
         self.assertGreaterEqual(len(rows), 26, fields)

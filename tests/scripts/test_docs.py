@@ -26,6 +26,27 @@ class Docs(unittest.TestCase):
         for command in ("`scripts/demo`", "`scripts/test`", "scripts/setup --programs"):
             self.assertIn(command, text)
 
+    def test_every_line_of_the_readme_fits_200_columns(self):
+        lines = (REPO / "README.md").read_text().splitlines()
+        self.assertEqual([(n, len(l)) for n, l in enumerate(lines, 1) if len(l) > 200], [])
+
+    def test_no_text_runs_into_a_commands_line(self):
+        # An indented code line is a command or its output: an inline code mark in it is
+        # prose that lost its blank line.
+        for page in PAGES:
+            for block in re.findall(r"\n\n((?:    .*\n)+)", page.read_text()):
+                for line in block.splitlines():
+                    with self.subTest(page=page.name, line=line):
+                        self.assertNotRegex(line, r"`[^`\s][^`]*`")
+
+    def test_the_oldest_host_is_the_one_the_package_is_checked_against(self):
+        check = (REPO / "scripts" / "oldest-host-check").read_text()
+        glibc = re.search(r"\[GLIBC\]=(\S+)", check)[1]
+        glibcxx = re.search(r"\[GLIBCXX\]=(\S+)", check)[1]
+        text = " ".join((REPO / "README.md").read_text().split())
+        self.assertIn(f"glibc is {glibc} or newer and the C++ library is GCC 12's or newer "
+                      f"(GLIBCXX_{glibcxx};", text)
+
     def test_every_link_leads_to_a_file_and_a_heading(self):
         for page in PAGES:
             for target in re.findall(r"\]\(([^)\s]+)\)", page.read_text()):

@@ -25,6 +25,7 @@ import test_autostart
 import test_avatar
 import test_battery
 import report_check
+import test_command_line
 import test_cycle
 import test_ending
 import test_headset
@@ -61,6 +62,10 @@ class StartupErrors(WineTest, test_startup.StartupErrors):
 class Cycle(WineTest, test_cycle.Cycle):
     test_socket_failure_is_reported_and_recovered = not_on_windows(
         "runs out of POSIX file descriptors with prlimit")(lambda self: None)
+
+
+class CommandLine(WineTest, test_command_line.CommandLine):
+    pass
 
 
 class TransitionLog(WineTest, test_log.TransitionLog):
@@ -202,6 +207,8 @@ class Autostart(WineTest, test_autostart.Autostart):
     test_manifest_in_the_users_configuration_folder = not_on_windows(
         "XDG folders; %APPDATA% is checked by every other test")(lambda self: None)
     test_warning_for_a_binary_under_usr = not_on_windows("Linux's /usr")(lambda self: None)
+    test_the_guides_sample_is_what_enable_prints = not_on_windows(
+        "the guide's sample is a Linux user's")(lambda self: None)
     test_install_into_a_prefix = not_on_windows(
         "cmake --install of the Linux build; see Package")(lambda self: None)
 
@@ -804,13 +811,15 @@ class Windowless(WineTest):
                 ended = [p for p in programs if p.poll() is not None]
                 self.assertEqual([p.returncode for p in ended], [0], attempt)
                 [running] = [p for p in programs if p.poll() is None]
-                # From here on only one sends: every cycle's datagram once.
-                time.sleep(0.5)
-                count = session.receiver.count()
-                time.sleep(2)
-                sent = session.receiver.count() - count
-                self.assertLessEqual(sent, 11, f"{sent} datagrams in 2 s at 200 ms")
-                self.assertGreaterEqual(sent, 8)
+                # From here on only one sends: every cycle's datagram once, so ten of them take
+                # at least nine intervals (two senders would take half of that). A loaded
+                # machine only stretches the time.
+                session.receiver.wait_for(session.receiver.count() + 1, timeout=harness.WAIT)
+                first = session.receiver.count()
+                started = time.monotonic()
+                session.receiver.wait_for(first + 10, timeout=harness.WAIT)
+                took = time.monotonic() - started
+                self.assertGreaterEqual(took, 9 * 0.2 - 0.1, f"10 datagrams in {took:.2f} s")
                 survivor = logs[programs.index(running)].read_text()
                 self.assertRegex(survivor, r"(?m)^trackwatch: ended the earlier trackwatchw\.exe "
                                            r"\(process \d+\)$")
@@ -1033,6 +1042,10 @@ class Package(WineTest):
             helps[program] = result.stdout
         guide = (PACKAGE / "README.txt").read_text()
         self.assertEqual(guide_check.unnamed_words(guide, helps), [])
+        # The list of options for running it by hand is whole too.
+        by_hand = guide[guide.index("\nRunning it by hand"):guide.index("\nThe first time")]
+        self.assertEqual(guide_check.unnamed_words(by_hand, {"trackwatch": helps["trackwatch"]}),
+                         [])
         # In the order a player needs them, each command as PowerShell runs it.
         steps = [".\\trackwatch-autostart.exe enable --slot-params --battery",
                  ".\\trackwatch-autostart.exe status", "%LOCALAPPDATA%\\trackwatch\\trackwatch.log",
@@ -1142,6 +1155,14 @@ class Report(unittest.TestCase):
         self.assertIn("19:15:35.137  Waist #3, Chest #4, LeftKnee #7, RightKnee #8, LeftElbow #9 "
                       "within 402 ms", result.stdout)
 
+    def test_help_as_a_windows_user_asks_for_it(self):
+        helps = [self.run_report(word) for word in ("--help", "/?")]
+        for result in helps:
+            self.assertEqual((result.returncode, result.stderr), (0, ""))
+            self.assertEqual([l for l in result.stdout.splitlines() if len(l) > 80], [])
+        self.assertEqual(helps[0].stdout, helps[1].stdout)
+        self.assertTrue(helps[0].stdout.startswith("usage: trackwatch-report"), helps[0].stdout)
+
     def test_a_missing_record(self):
         result = self.run_report("missing.jsonl")
         self.assertEqual(result.returncode, 1)
@@ -1184,6 +1205,40 @@ class Report(unittest.TestCase):
                 self.assertEqual(result.stderr.splitlines()[0],
                                  f"trackwatch-report: cannot read {missing}: No such file or "
                                  "directory")
+
+    def test_a_folder_passes_over_newer_records_without_a_session(self):
+        # In a folder named outside the ANSI code page, as `--record` with a folder makes them;
+        # the newest stopped before its start line (0 bytes).
+        env = {**wine_harness.PREFIX.env, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+        name = UnicodePaths.NAMES[0]
+        folder = self.dir / name
+        folder.mkdir()
+        shutil.copy(report_check.FIXTURE, folder / "trackwatch-20261222-190405.jsonl")
+        (folder / "trackwatch-20261222-200000.jsonl").write_text("")
+        [windows_folder] = wine_harness.PREFIX.windows_paths(folder)
+        result = report_check.run_report(windows_folder, binary=PACKAGE / "trackwatch-report.exe",
+                                         wrapper=("wine",), cwd=self.dir, env=env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr,
+                         f"trackwatch-report: {windows_folder}\\trackwatch-20261222-200000.jsonl "
+                         f"holds no session; drawing {windows_folder}\\"
+                         "trackwatch-20261222-190405.jsonl\n")
+        self.assertEqual(result.stdout.splitlines()[-1],
+                         f"Report: {windows_folder}\\trackwatch-20261222-190405.html")
+        self.assertEqual(len(report_check.page_timelines(
+            (folder / "trackwatch-20261222-190405.html").read_text(encoding="utf-8"))), 1)
+
+    def test_a_damaged_start_line_and_a_far_ahead_clock(self):
+        # The readings that mend a record's clocks, with the Windows build's own time arithmetic.
+        for fixture, length in (("flipped-start-time.jsonl", "30.0 s"),
+                                ("far-ahead-every-line.jsonl", "30.0 s")):
+            with self.subTest(fixture):
+                shutil.copy(harness.REPO / "tests" / "report" / fixture, self.dir)
+                result = self.run_report(fixture)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertTrue(result.stdout.startswith(
+                    f"Session 2026-12-22 21:30:00 UTC+01:00 ({fixture} line 1): {length}, "),
+                    result.stdout)
 
     def test_needs_only_windows_own_libraries(self):
         dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p",

@@ -119,9 +119,17 @@ vr::EVRNotificationError Notifications::CreateNotification(
         return static_cast<vr::EVRNotificationError>(error);
     if (!overlay_.exists(ulOverlayHandle))
         return vr::VRNotificationError_InvalidOverlayHandle;
-    shown_.push_back(nextId_++);
+    const bool transient = type == vr::EVRNotificationType_Transient;
+    if (transient && std::count_if(shown_.begin(), shown_.end(), [](const Shown& s) {
+                         return s.transient;
+                     }) == static_cast<std::ptrdiff_t>(kKeptTransient))
+        shown_.erase(std::find_if(shown_.begin(), shown_.end(),
+                                  [](const Shown& s) { return s.transient; }));
+    if (shown_.empty())
+        shown_.reserve(kKeptTransient + 1);
+    shown_.push_back({nextId_++, transient});
     if (pNotificationId)
-        *pNotificationId = shown_.back();
+        *pNotificationId = shown_.back().id;
     return vr::VRNotificationError_OK;
 }
 
@@ -130,7 +138,9 @@ vr::EVRNotificationError Notifications::RemoveNotification(vr::VRNotificationId 
     system_.arrive("RemoveNotification", -1, "%u", notificationId);
     if (const int error = scriptedOverlayError(system_, "RemoveNotification"))
         return static_cast<vr::EVRNotificationError>(error);
-    const auto shown = std::find(shown_.begin(), shown_.end(), notificationId);
+    const auto shown = std::find_if(shown_.begin(), shown_.end(), [&](const Shown& s) {
+        return s.id == notificationId;
+    });
     if (shown == shown_.end())
         return vr::VRNotificationError_InvalidNotificationId;
     shown_.erase(shown);

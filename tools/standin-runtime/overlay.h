@@ -141,7 +141,15 @@ public:
 private:
     System& system_;
     const Overlay& overlay_;
-    std::vector<vr::VRNotificationId> shown_;
+    struct Shown {
+        vr::VRNotificationId id;
+        bool transient;
+    };
+    /// A transient notification leaves the headset by itself, as the runtime's do: only the
+    /// last kKeptTransient are kept for RemoveNotification, so a program that shows one a
+    /// second for hours does not see the runtime in its own process grow with them.
+    static constexpr std::size_t kKeptTransient = 64;
+    std::vector<Shown> shown_;
     vr::VRNotificationId nextId_ = 0;
 };
 

@@ -66,6 +66,15 @@ void readLevel(vr::TrackedDeviceIndex_t index, DeviceBattery& battery, BatteryRe
 void noteBatteryDeviceGone(const CycleDevices& devices, vr::TrackedDeviceIndex_t index,
                            const CycleMoment& moment)
 {
+    writeSwitchedOffLine(devices, index, moment);
+    gChanged = true;
+}
+
+} // namespace
+
+void writeSwitchedOffLine(const CycleDevices& devices, vr::TrackedDeviceIndex_t index,
+                          const CycleMoment& moment)
+{
     const DeviceBattery& battery = devices.batteries[index];
     if (battery.known) {
         char what[40];
@@ -75,10 +84,7 @@ void noteBatteryDeviceGone(const CycleDevices& devices, vr::TrackedDeviceIndex_t
     } else {
         writeLine(devices, index, "switched off", moment);
     }
-    gChanged = true;
 }
-
-} // namespace
 
 bool noteBatteryWarning(std::uint8_t& warned, float level, bool charging)
 {

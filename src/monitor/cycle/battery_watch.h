@@ -43,6 +43,12 @@ struct BatteryRead {
 BatteryRead watchBattery(CycleDevices& devices, vr::TrackedDeviceIndex_t index,
                          const CycleMoment& moment);
 
+/// The console's line for a device switched off: "switched off", with "(battery N %)" when its
+/// level was read since it was seen connected. watchBattery writes it for --battery; the cycle
+/// for --haptics and --notify without it.
+void writeSwitchedOffLine(const CycleDevices& devices, vr::TrackedDeviceIndex_t index,
+                          const CycleMoment& moment);
+
 /// The last level read of a device, in whole percent, since it was seen connected; -1 when
 /// none was (or without --battery).
 int lastBatteryPercent(const CycleDevices& devices, vr::TrackedDeviceIndex_t index);

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <cstdint>
+#include "option_words.h"
 
-/// Shortest poll interval; shorter or missing arguments give this.
-constexpr std::uint32_t kMinPollIntervalMs = 200;
+#include <cstdint>
 
 /// Converts like atoi: leading white space, an optional sign, decimal digits up to the first
 /// non-digit; no digits give 0. Numbers beyond the int range saturate at INT_MAX or INT_MIN,

@@ -94,6 +94,10 @@ LostMask scanDevices(CycleDevices& devices, bool battery, bool headset, bool rec
             lost |= LostMask{1} << slot;
 
         const BatteryRead read = battery ? watchBattery(devices, index, gMoment) : BatteryRead{};
+        // What the headset is told of a device switched off, the console and the log say too:
+        // the battery watch's line, which it has written already when it runs.
+        if (headset && !battery && !watched)
+            writeSwitchedOffLine(devices, index, gMoment);
         const Transition transition =
             watched ? logTransition(index, slot, deviceType(devices, index),
                                     deviceSerial(devices, index), poseValid, gMoment.wallMs)

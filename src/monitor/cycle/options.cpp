@@ -4,6 +4,7 @@
 #include "option_suggestion.h"
 #include "option_words.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -75,16 +76,20 @@ bool looksLikeOption(const char* argument)
 }
 
 /// A word meant as an option that is none: "--slot-param", but also "-help", "-v" (one dash
-/// and a letter, where "-1" stays a number) and the Windows user's "/?".
+/// and a letter, where "-1" stays a number).
 bool looksMeantAsOption(const char* argument)
 {
     const bool oneDashAndLetter =
         argument[0] == '-' && std::isalpha(static_cast<unsigned char>(argument[1])) != 0;
-    return looksLikeOption(argument) || oneDashAndLetter || std::strcmp(argument, "/?") == 0;
+    return looksLikeOption(argument) || oneDashAndLetter;
 }
 
-std::string unknownOptionLine(const char* argument)
+/// `next` is the argument after it, nullptr for none.
+std::string unknownOptionLine(const char* argument, const char* next)
 {
+    const std::string hint = foreignWordHint(argument, next);
+    if (!hint.empty())
+        return std::string("unknown option ") + argument + hint;
     const OptionWordRows rows = optionWords();
     std::vector<const char*> words;
     words.reserve(rows.count + 1);
@@ -97,6 +102,31 @@ std::string unknownOptionLine(const char* argument)
     return line;
 }
 
+/// The help's width: a terminal's 80 columns.
+constexpr std::size_t kUsageWidth = 80;
+/// Where each option's text begins, after two spaces and the word's column.
+constexpr std::size_t kHelpColumn = 25;
+
+/// Appends `help` from kHelpColumn on, its words wrapped to kUsageWidth under their first.
+void appendWrapped(std::string& text, std::string_view help)
+{
+    std::size_t column = kHelpColumn - 1;
+    while (!help.empty()) {
+        const std::size_t end = std::min(help.find(' '), help.size());
+        const std::string_view word = help.substr(0, end);
+        help.remove_prefix(std::min(end + 1, help.size()));
+        if (column + 1 + word.size() > kUsageWidth && column >= kHelpColumn) {
+            text += '\n';
+            text.append(kHelpColumn - 1, ' ');
+            column = kHelpColumn - 1;
+        }
+        text += ' ';
+        text += word;
+        column += 1 + word.size();
+    }
+    text += '\n';
+}
+
 } // namespace
 
 Options parseCommandLine(int argc, const char* const* argv)
@@ -104,10 +134,14 @@ Options parseCommandLine(int argc, const char* const* argv)
     Options options;
     const char* intervalArgument = nullptr;
     for (int i = 1; i < argc; ++i) {
-        const OptionWord* option = findOptionWord(argv[i]);
+        // A Windows user's "/?" asks for help where it stands; as an option's value it stays
+        // what it was.
+        const OptionWord* option = isWindowsHelpWord(argv[i]) ? &optionWord(OptionWordId::Help)
+                                                              : findOptionWord(argv[i]);
         if (option == nullptr) {
             if (looksMeantAsOption(argv[i]))
-                options.warnings.push_back(unknownOptionLine(argv[i]));
+                options.warnings.push_back(
+                    unknownOptionLine(argv[i], i + 1 < argc ? argv[i + 1] : nullptr));
             if (intervalArgument == nullptr)
                 intervalArgument = argv[i];
             continue;
@@ -133,6 +167,11 @@ Options parseCommandLine(int argc, const char* const* argv)
     options.intervalMs = pollIntervalFromArgument(intervalArgument);
     if (options.oscQuery && !options.avatarCheck)
         options.warnings.push_back("--oscquery is read only with --avatar-check");
+    // Kept as the rule reads it, but said: "-5" is 4294967291 ms, which nobody means.
+    if (options.intervalMs > kLongestMeantIntervalMs)
+        options.warnings.push_back(std::string("interval ") + intervalArgument + " is " +
+                                   std::to_string(options.intervalMs) +
+                                   " ms between polls, over a minute");
     return options;
 }
 
@@ -143,7 +182,7 @@ std::string usageText()
                        "Watches the OpenVR runtime's controllers and trackers and sends the lost body\n"
                        "parts to 127.0.0.1:9000 (or --osc's) as the OSC parameter\n"
                        "/avatar/parameters/OSClstrk.\n"
-                       "interval_ms: the poll interval, at least 200 (the default).\n"
+                       "interval_ms: the poll interval, 200 (the default) to 60000; less means 200.\n"
                        "\n"
                        "Options:\n";
     for (const OptionWord& option : optionWords()) {
@@ -152,9 +191,10 @@ std::string usageText()
             left += ' ';
             left += option.valueName;
         }
-        char line[512];
-        std::snprintf(line, sizeof line, "  %-22s %s\n", left.c_str(), option.help);
+        char line[64];
+        std::snprintf(line, sizeof line, "  %-22s", left.c_str());
         text += line;
+        appendWrapped(text, option.help);
     }
     return text;
 }
