@@ -10,6 +10,7 @@ by side in one test, and each waits for its lines with a generous bound.
 """
 
 import json
+import os
 import re
 import subprocess
 import threading
@@ -366,6 +367,35 @@ class Missing(MissingTest):
                 expected += [("GetStringTrackedDeviceProperty", ["9", p, "1024", "noerror"])
                              for p in ("1002", "1000", "1001")]
             self.assertEqual(calls, expected + activity, f"frame {frame}")
+
+
+class AFolderThatTakesNoWrites(MissingTest):
+    """The list's folder stops taking writes (a hung network share): the temporary file the
+    list is written through is a pipe no one reads, so opening it never returns."""
+
+    def test_polling_and_the_end_go_on(self):
+        session = self.session(DEVICES + "device 0 class=1 activity=1\n")
+        remembered = json.dumps({"version": 1, "devices": [{**MISSED_TWICE, "missed": 0}]}) + "\n"
+        self.seed(session, remembered)
+        temporary = self.devices_file(session).with_name("devices.json.tmp")
+        os.mkfifo(temporary)
+        watched = Watched(session, "--missing")
+        # The session counts, and the list is due.
+        lines = watched.wait_for_lines(1, timeout=150)
+        self.assertEqual(lines[0][1], "trackwatch: no Chest tracker yet "
+                                      "(LHR-OLD was the Chest on 2026-12-01)")
+        count = session.receiver.count()
+        session.receiver.wait_for(count + 10, timeout=20)
+        interrupted = time.monotonic()
+        status, stdout = watched.end()
+        ended = time.monotonic() - interrupted
+        self.assertEqual(status, 0)
+        self.assertLess(ended, 3.0)
+        self.assertEqual(stdout.splitlines()[-1], "Interrupt signal (2) received.")
+        session.receiver.drain()
+        self.assertEqual(session.receiver.masks()[-1], 0)
+        self.assertEqual(watched.texts(), [lines[0][1]])
+        self.assertEqual(self.devices_file(session).read_text(), remembered)
 
 
 class WithoutTheWord(MissingTest):

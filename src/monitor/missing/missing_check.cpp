@@ -11,9 +11,13 @@
 #include "platform/whole_file.h"
 #include "record/session_record.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -22,6 +26,22 @@ namespace fs = std::filesystem;
 
 /// Written no more often than this while the session goes on.
 constexpr std::chrono::seconds kRewriteEvery{60};
+/// The end waits this long at most for the list's last write, as it does for the log's and
+/// the record's last lines.
+constexpr std::chrono::milliseconds kLastWriteWait{500};
+
+/// The list's writes go through a thread of their own, so that a folder that stops taking
+/// writes (a hung network share) holds up neither the cycle nor an end. Only the newest text
+/// is worth writing: one handed over while a write is under way replaces any still waiting.
+struct ListWriter {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::string text;
+    bool waiting = false;  ///< `text` is still to be written
+    bool writing = false;  ///< the thread is in a write
+    bool started = false;
+    bool failed = false;   ///< said once; the thread's own
+};
 
 /// Everything the check keeps for the session. Made at the connection, only with --missing, so
 /// that a run without the word constructs nothing of it (its texts would cost pages at start).
@@ -40,8 +60,8 @@ struct MissingCheck {
     /// The list changed since it was last written (only once the session counts).
     bool unwritten = false;
     std::chrono::steady_clock::time_point writtenAt{};
-    bool writeFailed = false;
     CycleMoment lastMoment;
+    ListWriter writer;
 };
 MissingCheck* gCheck = nullptr;
 PropertyText gText;
@@ -199,6 +219,60 @@ void sayWhatIsMissing(const CycleDevices& devices, const CycleMoment& moment)
     }
 }
 
+void writeListNow(const fs::path& path, const std::string& text, bool& failed)
+{
+    std::error_code ignored;
+    fs::create_directories(path.parent_path(), ignored);
+    std::string reason;
+    if (!replaceWholeFile(path, text, reason) && !failed) {
+        // Once: a folder that cannot be written now will not be a minute later either.
+        failed = true;
+        printConsole(ConsoleStream::Error,
+                     "trackwatch: %s: %s; this session's devices are not remembered\n",
+                     path.u8string().c_str(), reason.c_str());
+    }
+}
+
+void runListWriter(MissingCheck* check)
+{
+    ListWriter& writer = check->writer;
+    std::unique_lock<std::mutex> hold(writer.lock);
+    for (;;) {
+        writer.changed.wait(hold, [&] { return writer.waiting; });
+        std::string text = std::move(writer.text);
+        writer.text = std::string();
+        writer.waiting = false;
+        writer.writing = true;
+        hold.unlock();
+        writeListNow(check->listPath, text, writer.failed);
+        hold.lock();
+        writer.writing = false;
+        writer.changed.notify_all();
+    }
+}
+
+/// Hands the text to the list's writer, never waiting on the file.
+void handOverList(std::string text)
+{
+    ListWriter& writer = gCheck->writer;
+    std::lock_guard<std::mutex> hold(writer.lock);
+    writer.text = std::move(text);
+    writer.waiting = true;
+    if (!writer.started) {
+        writer.started = true;
+        std::thread(runListWriter, gCheck).detach(); // kept until the process ends
+    }
+    writer.changed.notify_all();
+}
+
+/// Waits at most `wait` for the list's writer to have written everything handed to it.
+void waitForListWritten(std::chrono::milliseconds wait)
+{
+    ListWriter& writer = gCheck->writer;
+    std::unique_lock<std::mutex> hold(writer.lock);
+    writer.changed.wait_for(hold, wait, [&] { return !writer.waiting && !writer.writing; });
+}
+
 void writeList(const CycleMoment& moment)
 {
     gCheck->unwritten = false;
@@ -207,17 +281,7 @@ void writeList(const CycleMoment& moment)
         return;
     const std::vector<RememberedDevice> list =
         mergeCountedSession(gCheck->remembered, gCheck->seen, localDate(moment.wallMs));
-    std::error_code ignored;
-    fs::create_directories(gCheck->listPath.parent_path(), ignored);
-    std::string reason;
-    if (!replaceWholeFile(gCheck->listPath, rememberedDevicesText(list), reason) &&
-        !gCheck->writeFailed) {
-        // Once: a folder that cannot be written now will not be a minute later either.
-        gCheck->writeFailed = true;
-        printConsole(ConsoleStream::Error,
-                     "trackwatch: %s: %s; this session's devices are not remembered\n",
-                     gCheck->listPath.u8string().c_str(), reason.c_str());
-    }
+    handOverList(rememberedDevicesText(list));
 }
 
 
@@ -253,6 +317,10 @@ void checkWhatIsMissing(CycleDevices& devices, const CycleMoment& moment)
 
 void saveRememberedDevicesAtEnd()
 {
-    if (gCheck != nullptr && gCheck->count.counts && gCheck->unwritten)
+    if (gCheck == nullptr || !gCheck->count.counts)
+        return;
+    if (gCheck->unwritten)
         writeList(gCheck->lastMoment);
+    if (gCheck->writer.started)
+        waitForListWritten(kLastWriteWait);
 }
