@@ -7,6 +7,7 @@
 #include "monitor/missing/remembered_devices.h"
 #include "monitor/missing/runtime_settings.h"
 #include "monitor/missing/session_count.h"
+#include "platform/process.h"
 #include "platform/user_folders.h"
 #include "platform/whole_file.h"
 #include "record/session_record.h"
@@ -235,6 +236,9 @@ void writeListNow(const fs::path& path, const std::string& text, bool& failed)
 
 void runListWriter(MissingCheck* check)
 {
+    // As the other writers: the end's signals are the cycle's to take, and a file size limit
+    // fails the write instead of ending the process.
+    blockSignalsOnThisThread();
     ListWriter& writer = check->writer;
     std::unique_lock<std::mutex> hold(writer.lock);
     for (;;) {
