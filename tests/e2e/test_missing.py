@@ -11,6 +11,7 @@ by side in one test, and each waits for its lines with a generous bound.
 
 import json
 import os
+import os
 import re
 import subprocess
 import threading
@@ -149,11 +150,7 @@ class MissingTest(E2ETest):
         while not (log.exists() and log.stat().st_size > 0):
             self.assertLess(time.monotonic(), deadline, "strace did not attach")
             time.sleep(0.01)
-        status = watched.end()[0]
-        # The sanitizers' leak check refuses to run under ptrace and ends the process with 1;
-        # what is checked here is the order of the end's calls, which strace saw whole.
-        sanitized = b"__asan_init" in harness.BINARY.read_bytes()
-        self.assertIn(status, (0, 1) if sanitized else (0,))
+        self.assertEqual(watched.end()[0], 0)
         tracer.wait(timeout=10)
         return ["rename" if m.group(1).startswith("rename") else "sendto"
                 for m in re.finditer(r"^\d+\s+(sendto|sendmmsg|rename\w*)\(", log.read_text(),
@@ -226,7 +223,13 @@ class Missing(MissingTest):
         seed = json.dumps(seed)
 
         # Side by side: worn with a pause, a runtime that never says, a headset lying idle.
-        paused = self.side_by_side(SECOND + WORN_WITH_A_PAUSE + LATE_TRACKER)
+        # Its end is watched with strace, under which the sanitizers' leak check refuses to run
+        # (it says so on standard error and ends the process with 1).
+        untraceable = b"__asan_init" in harness.BINARY.read_bytes()
+        paused = self.side_by_side(
+            SECOND + WORN_WITH_A_PAUSE + LATE_TRACKER,
+            extra_env={"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
+            if untraceable else None)
         unknown = self.side_by_side(SECOND + "device 0 class=1\n",
                                     extra_env={"STANDIN_TRACE": ""})
         idle = self.side_by_side(SECOND + "device 0 class=1 activity=0\n",
