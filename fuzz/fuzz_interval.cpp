@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     const Options alone = parseCommandLine(2, argv);
     const bool optionWord = alone.exitWithRuntime || alone.slotParams || alone.battery ||
-                            alone.haptics || alone.notify ||
+                            alone.haptics || alone.notify || alone.missing || alone.avatarCheck ||
                             alone.record || alone.log || alone.showHelp || alone.showVersion ||
                             !alone.error.empty();
     const char* const more[] = {"trackwatch", text, "5000", nullptr};
