@@ -19,6 +19,17 @@ import unittest
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
+
+def multicast_problem():
+    """Why a test may not send multicast here, or None: only inside a private network namespace
+    whose one interface is its loopback (tests/e2e/netns-run) does nothing leave the machine.
+    The process's own interfaces are asked, as /sys may still show the machine's."""
+    names = sorted(name for _, name in socket.if_nameindex())
+    if names != ["lo"]:
+        return (f"not in a private network namespace holding only loopback "
+                f"(interfaces: {', '.join(names)}); multicast would leave it")
+    return None
+
 BUILD = Path(os.environ.get("TRACKWATCH_BUILD", REPO / "build"))
 BINARY = Path(os.environ.get("TRACKWATCH_BIN", BUILD / "trackwatch"))
 RUNTIME = Path(os.environ.get("STANDIN_RUNTIME", BUILD / "standin-runtime"))

@@ -10,6 +10,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
+import harness
 from harness import BINARY, BUILD, REPO, E2ETest, Run
 
 
@@ -74,7 +75,13 @@ class Autostart(E2ETest):
         return session
 
     def autostart(self, session, *args, program=None, timeout=60):
-        """Runs trackwatch-autostart once; the trace holds only this run's calls."""
+        """Runs trackwatch-autostart once; the trace holds only this run's calls. status looks
+        for the avatar application by multicast DNS unless it is named, so it runs only where
+        that cannot leave the machine."""
+        if args and args[0] == "status" and not {"--oscquery", "-h", "--help", "/?"} & set(args):
+            problem = harness.multicast_problem()
+            if problem:
+                self.skipTest(f"status searches by multicast DNS: {problem}")
         session.trace_path.unlink(missing_ok=True)
         result = subprocess.run(self.command(program or self.autostart_program, *args),
                                 env=session.env, cwd=session.dir, stdin=subprocess.DEVNULL,

@@ -15,6 +15,7 @@ import time
 import unittest
 from pathlib import Path
 
+import harness
 from harness import (BINARY, REPO, E2ETest, Run, assert_clean_shutdown, attach_strace,
                      expected_cycle_calls)
 
@@ -51,9 +52,8 @@ def setUpModule():
                       capture_output=True).returncode != 0:
         MULTICAST_PROBLEM = "python3-zeroconf is not installed for /usr/bin/python3"
         return
-    links = subprocess.run(["ip", "-o", "link"], capture_output=True, text=True).stdout
-    if [line.split(":")[1].strip() for line in links.splitlines()] != ["lo"]:
-        MULTICAST_PROBLEM = "not in a private network namespace holding only its loopback"
+    MULTICAST_PROBLEM = harness.multicast_problem()
+    if MULTICAST_PROBLEM:
         return
     for command in (["ip", "link", "set", "lo", "multicast", "on"],
                     ["ip", "route", "replace", "224.0.0.0/4", "dev", "lo"]):

@@ -31,11 +31,9 @@ MDNS_PORT = 5353
 
 
 def setUpModule():
-    # The process's own namespace's interfaces (/sys may still show the machine's).
-    names = sorted(name for _, name in socket.if_nameindex())
-    if names != ["lo"]:
-        raise unittest.SkipTest(f"not in a private network namespace holding only loopback "
-                                f"(interfaces: {', '.join(names)}); multicast would leave it")
+    problem = harness.multicast_problem()
+    if problem:
+        raise unittest.SkipTest(problem)
     for command in (["ip", "link", "set", "lo", "multicast", "on"],
                     ["ip", "route", "replace", "224.0.0.0/4", "dev", "lo"]):
         done = subprocess.run(command, capture_output=True, text=True)
