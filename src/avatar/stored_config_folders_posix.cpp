@@ -1,6 +1,7 @@
 #include "avatar/stored_config.h"
 
-#include <cstdlib>
+#include "platform/user_folders.h"
+
 #include <set>
 
 namespace fs = std::filesystem;
@@ -14,13 +15,13 @@ constexpr const char* kSteamLibraries[] = {".local/share/Steam", ".steam/steam"}
 
 std::vector<fs::path> localLowFolders()
 {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/')
+    const fs::path home = userHomeFolder();
+    if (home.empty())
         return {};
     std::vector<fs::path> folders;
     std::set<fs::path> seen; // ~/.steam/steam is mostly a link to the other
     for (const char* library : kSteamLibraries) {
-        const fs::path compatData = fs::path(home) / library / "steamapps" / "compatdata";
+        const fs::path compatData = home / library / "steamapps" / "compatdata";
         std::error_code error;
         for (fs::directory_iterator prefix(compatData, error), end; !error && prefix != end;
              prefix.increment(error)) {

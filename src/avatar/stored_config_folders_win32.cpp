@@ -1,25 +1,17 @@
 #include "avatar/stored_config.h"
 
-#include <windows.h>
-
-#include <string>
+#include "platform/user_folders.h"
 
 namespace fs = std::filesystem;
 
 std::vector<fs::path> localLowFolders()
 {
-    // Wide all the way, so that any user name survives.
-    const DWORD size = GetEnvironmentVariableW(L"USERPROFILE", nullptr, 0);
-    if (size == 0)
+    const fs::path profile = userHomeFolder();
+    if (profile.empty())
         return {};
-    std::wstring profile(size, L'\0');
-    const DWORD length = GetEnvironmentVariableW(L"USERPROFILE", profile.data(), size);
-    if (length == 0 || length >= size)
-        return {};
-    profile.resize(length);
-    const fs::path localLow = fs::path(profile) / L"AppData" / L"LocalLow";
+    const fs::path localLow = profile / L"AppData" / L"LocalLow";
     std::error_code error;
-    if (!localLow.is_absolute() || !fs::is_directory(localLow, error))
+    if (!fs::is_directory(localLow, error))
         return {};
     return {localLow};
 }

@@ -2,6 +2,10 @@
 
 #include <filesystem>
 
+/// The user's own folder: $HOME (else the password database's) on POSIX, %USERPROFILE% on
+/// Windows. Empty when it cannot be found, or is not absolute.
+std::filesystem::path userHomeFolder();
+
 /// The user's folder for state that programs keep between runs: $XDG_STATE_HOME, else
 /// ~/.local/state (a relative value counts as unset, as the XDG rules say); %LOCALAPPDATA% on
 /// Windows. Empty when it cannot be found.

@@ -17,7 +17,9 @@ fs::path absoluteFolderFromEnvironment(const char* name)
     return value && value[0] == '/' ? fs::path(value) : fs::path();
 }
 
-fs::path homeFolder()
+} // namespace
+
+fs::path userHomeFolder()
 {
     fs::path home = absoluteFolderFromEnvironment("HOME");
     if (home.empty())
@@ -26,13 +28,15 @@ fs::path homeFolder()
     return home;
 }
 
+namespace {
+
 /// `$<variable>`, or `~/<fallback>` without it.
 fs::path xdgFolder(const char* variable, const char* fallback)
 {
     const fs::path folder = absoluteFolderFromEnvironment(variable);
     if (!folder.empty())
         return folder;
-    const fs::path home = homeFolder();
+    const fs::path home = userHomeFolder();
     return home.empty() ? fs::path() : home / fallback;
 }
 

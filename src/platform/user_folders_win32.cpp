@@ -26,6 +26,11 @@ fs::path folderFromEnvironment(const wchar_t* name)
 
 } // namespace
 
+fs::path userHomeFolder()
+{
+    return folderFromEnvironment(L"USERPROFILE");
+}
+
 fs::path userStateFolder()
 {
     return folderFromEnvironment(L"LOCALAPPDATA");
